@@ -1,0 +1,77 @@
+// FindExistingDevice: scans the present devices for a known hardware ID.
+
+#include <fpcard/CUSB.h>
+
+#include "device/Catalogue.h"
+#include "platform/Resources.h"
+
+#include <cstring>
+
+namespace {
+
+namespace platform = fpcard::platform;
+
+constexpr std::uint32_t kInitialPropertySize = 260;
+
+enum class PropertyRead { Read, NoHardwareIds, Failed };
+
+// Reads the hardware-ID list of one device into `buffer`, growing it once
+// per "buffer too small" answer. `size` receives the size the service
+// reports for the data.
+PropertyRead ReadHardwareIds(platform::Handle list, platform::DeviceInfoRecord& record, platform::Buffer& buffer,
+                             std::uint32_t& size) {
+    size = kInitialPropertySize;
+    if (!buffer.Allocate(size, true)) return PropertyRead::Failed;
+    while (!platform::DeviceListProperty(list, &record, platform::kPropertyHardwareId, buffer.Data(),
+                                         static_cast<std::uint32_t>(buffer.Size()), &size)) {
+        const std::uint32_t error = platform::LastError();
+        if (error == platform::kErrorInvalidData) return PropertyRead::NoHardwareIds;
+        // A size that does not grow the buffer would ask the same again.
+        if (error != platform::kErrorInsufficientBuffer || size <= buffer.Size()) return PropertyRead::Failed;
+        if (!buffer.Allocate(size, true)) return PropertyRead::Failed;
+    }
+    return PropertyRead::Read;
+}
+
+// Walks a REG_MULTI_SZ list, never past the buffer, and returns the link of
+// the first string that names a known module.
+const char* MatchHardwareIds(const unsigned char* data, std::size_t size) {
+    std::size_t position = 0;
+    while (position < size && data[position] != 0) {
+        std::size_t end = position;
+        while (end < size && data[end] != 0) ++end;
+        if (const char* link = fpcard::detail::LinkForHardwareId(reinterpret_cast<const char*>(data + position),
+                                                                 end - position))
+            return link;
+        position = end + 1;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CUSB::FindExistingDevice() {
+    std::memset(devicePath, 0, sizeof devicePath);
+
+    platform::ScopedDeviceList list(platform::kListPresent | platform::kListAllClasses);
+    if (!list.Valid()) return false;
+
+    platform::DeviceInfoRecord record{};
+    record.size = sizeof record;
+    for (std::uint32_t index = 0; platform::DeviceListEnum(list.Get(), index, &record); ++index) {
+        platform::Buffer buffer;
+        std::uint32_t reported = 0;
+        switch (ReadHardwareIds(list.Get(), record, buffer, reported)) {
+        case PropertyRead::Failed:
+            return false;
+        case PropertyRead::NoHardwareIds:
+            continue;
+        case PropertyRead::Read:
+            break;
+        }
+        const std::size_t walkable = reported < buffer.Size() ? reported : buffer.Size();
+        if (const char* link = MatchHardwareIds(buffer.Data(), walkable))
+            fpcard::detail::FormatDevicePath(devicePath, sizeof devicePath, link);
+    }
+    return true;
+}

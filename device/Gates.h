@@ -1,0 +1,38 @@
+#pragma once
+
+// The gate check of the operations that need an identified module: the
+// module was identified, its type code is in the operation's set, and its
+// protocol level fits the operation's command set.
+
+#include <fpcard/CUSB.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace fpcard::detail {
+
+// A set of device type codes 0..31.
+class TypeSet {
+public:
+    constexpr TypeSet(std::initializer_list<int> codes) {
+        for (int code : codes) bits_ |= (1u << code);
+    }
+    constexpr bool Contains(unsigned char code) const { return code < 32 && (bits_ & (1u << code)) != 0; }
+
+private:
+    std::uint32_t bits_ = 0;
+};
+
+enum class LevelRule {
+    Any,              // no level gate
+    SecondGeneration, // protocolLevel 2 or more
+    FirstGeneration,  // protocolLevel 1 or less
+};
+
+// 0 when every gate passes, else ERR_NOT_INITIALIZED, ERR_UNSUPPORTED_DEVICE
+// or ERR_PROTOCOL_LEVEL, tested in that order.
+unsigned char CheckGates(const CUSB& device, const TypeSet& types, LevelRule level);
+
+constexpr TypeSet kSecondGenerationTypes{14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31};
+
+}  // namespace fpcard::detail

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fpcard::emulator {
+
+// What card the emulated reader holds in its field.
+enum class CardKind { None, Classic1K, Classic4K };
+
+// How one emulated module is built.
+struct ModuleConfig {
+    std::uint8_t type = 22;           // device type code it reports
+    std::uint8_t protocolLevel = 2;   // card-reader protocol level it reports
+    std::uint8_t identByte2 = 0x01;   // bytes 2 and 3 of its identification reply
+    std::uint8_t identByte3 = 0x00;
+    // Hardware-ID strings it enumerates with; empty: the one of its model.
+    std::vector<std::string> hardwareIds;
+    CardKind card = CardKind::Classic1K;
+    std::uint32_t seed = 1;           // drives the synthetic fingerprint and the card's UID
+    std::size_t sensorMemorySize = 0x10000;
+};
+
+// The driver link name of a type code ("NAVIK" for 22), or empty.
+std::string LinkNameForType(std::uint8_t type);
+// The hardware ID a module of that type enumerates with by default.
+std::string HardwareIdForType(std::uint8_t type);
+// Whether the model's bulk IN endpoint is 0x86 (second generation) or 0x81.
+bool IsSecondGenerationType(std::uint8_t type);
+
+}  // namespace fpcard::emulator

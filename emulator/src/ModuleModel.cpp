@@ -1,0 +1,177 @@
+#include <fpcard/emulator/ModuleModel.h>
+#include <fpcard/emulator/Reader.h>
+#include <fpcard/emulator/Sensor.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace fpcard::emulator {
+namespace {
+
+constexpr std::uint32_t kAccepted = 1;
+
+std::uint16_t HexField(const std::string& id, const char* tag) {
+    const std::size_t at = id.find(tag);
+    if (at == std::string::npos) return 0;
+    return static_cast<std::uint16_t>(std::strtoul(id.substr(at + std::strlen(tag), 4).c_str(), nullptr, 16));
+}
+
+}  // namespace
+
+ModuleModel::ModuleModel(const ModuleConfig& config)
+    : config_(config),
+      hardwareIds_(config.hardwareIds.empty() ? std::vector<std::string>{HardwareIdForType(config.type)}
+                                              : config.hardwareIds),
+      sensorMemory_(config.sensorMemorySize == 0 ? 1 : config.sensorMemorySize, 0xFF) {
+    InstallCoreHandlers();
+    sensor_ = std::make_unique<SensorModel>(*this, config_);
+    reader_ = std::make_unique<ReaderModel>(*this, config_);
+}
+
+ModuleModel::~ModuleModel() = default;
+
+std::array<std::uint8_t, 18> ModuleModel::DeviceDescriptor() const {
+    const std::string& id = hardwareIds_.empty() ? std::string() : hardwareIds_.front();
+    const std::uint16_t vendor = HexField(id, "VID_");
+    const std::uint16_t product = HexField(id, "PID_");
+    return {18, 1, 0x00, 0x02, 0xFF, 0x00, 0x00, 64,
+            static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(vendor >> 8),
+            static_cast<std::uint8_t>(product), static_cast<std::uint8_t>(product >> 8),
+            config_.type, 0x01, 1, 2, 0, 1};
+}
+
+std::uint8_t ModuleModel::InEndpoint() const { return IsSecondGenerationType(config_.type) ? 0x86 : 0x81; }
+
+std::optional<std::array<std::uint8_t, 4>> ModuleModel::Control(const SetupPacket& setup) {
+    requests_.push_back(setup);
+    auto fault = faults_.find(setup.request);
+    if (fault != faults_.end() && fault->second == RequestFault::Stall) return std::nullopt;
+    if (fault != faults_.end() && fault->second == RequestFault::AnswerZero) return std::array<std::uint8_t, 4>{};
+    auto overridden = overrides_.find(setup.request);
+    if (overridden != overrides_.end()) return overridden->second;
+
+    std::optional<std::uint32_t> answer = Answer(setup);
+    if (!answer) return std::nullopt;
+    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(*answer), static_cast<std::uint8_t>(*answer >> 8),
+                                       static_cast<std::uint8_t>(*answer >> 16),
+                                       static_cast<std::uint8_t>(*answer >> 24)};
+}
+
+std::optional<std::uint32_t> ModuleModel::Answer(const SetupPacket& setup) {
+    if (setup.requestType != 0xC0) return std::nullopt;
+    auto handler = handlers_.find(setup.request);
+    if (handler == handlers_.end()) return std::nullopt;
+    return handler->second(setup);
+}
+
+bool ModuleModel::BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::size_t size) {
+    if (endpoint != kOutEndpoint || !outHandler_) return false;
+    OutHandler handler = std::move(outHandler_);
+    outHandler_ = nullptr;
+    return handler(data, size);
+}
+
+std::optional<std::size_t> ModuleModel::BulkIn(std::uint8_t endpoint, std::uint8_t* data, std::size_t size) {
+    if (endpoint != InEndpoint() || PendingIn() == 0) return std::nullopt;
+    const std::size_t count = std::min(size, PendingIn());
+    if (count > 0) std::memcpy(data, inQueue_.data() + inOffset_, count);
+    inOffset_ += count;
+    if (inOffset_ == inQueue_.size()) ClearIn();
+    return count;
+}
+
+void ModuleModel::SetRequestFault(std::uint8_t request, RequestFault fault) { faults_[request] = fault; }
+
+void ModuleModel::OverrideAnswer(std::uint8_t request, std::array<std::uint8_t, 4> answer) {
+    overrides_[request] = answer;
+}
+
+void ModuleModel::ClearOverrides() {
+    overrides_.clear();
+    faults_.clear();
+}
+
+void ModuleModel::SetControlHandler(std::uint8_t request, ControlHandler handler) {
+    handlers_[request] = std::move(handler);
+}
+
+void ModuleModel::QueueIn(const std::uint8_t* data, std::size_t size) { inQueue_.insert(inQueue_.end(), data, data + size); }
+
+void ModuleModel::ClearIn() {
+    inQueue_.clear();
+    inQueue_.shrink_to_fit();
+    inOffset_ = 0;
+}
+
+void ModuleModel::ExpectOut(OutHandler handler) { outHandler_ = std::move(handler); }
+
+void ModuleModel::InstallCoreHandlers() {
+    auto bytesOf = [](const SetupPacket& s) {
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(s.value), static_cast<std::uint8_t>(s.value >> 8),
+                                           static_cast<std::uint8_t>(s.index), static_cast<std::uint8_t>(s.index >> 8)};
+    };
+    auto word = [](const std::array<std::uint8_t, 4>& b) {
+        return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+    };
+
+    SetControlHandler(0xC0, [this, bytesOf](const SetupPacket& s) {
+        controlValues_ = bytesOf(s);
+        return std::optional<std::uint32_t>(kAccepted);
+    });
+    SetControlHandler(0xC1, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(controlValues_)); });
+    SetControlHandler(0xC2, [this, word](const SetupPacket&) {
+        return std::optional<std::uint32_t>(
+            word({config_.type, config_.protocolLevel, config_.identByte2, config_.identByte3}));
+    });
+    SetControlHandler(0xC3, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(initOtherAnswer_)); });
+    SetControlHandler(0xC4, [this](const SetupPacket& s) {
+        ledOn_ = s.value != 0;
+        return std::optional<std::uint32_t>(kAccepted);
+    });
+    SetControlHandler(0xCB, [this](const SetupPacket& s) {
+        liveDetectOn_ = s.value != 0;
+        return std::optional<std::uint32_t>(kAccepted);
+    });
+    SetControlHandler(0xCD, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(usbSpeedAnswer_)); });
+
+    // Image download: the size is announced, the bytes follow on the OUT pipe.
+    SetControlHandler(0xCA, [this](const SetupPacket&) {
+        ExpectOut([this](const std::uint8_t* data, std::size_t size) {
+            lastDownload_.assign(data, data + size);
+            return true;
+        });
+        return std::optional<std::uint32_t>(kAccepted);
+    });
+
+    // Sensor memory: address in value, count in index; addresses wrap.
+    auto load = [this](const SetupPacket& s) {
+        ClearIn();
+        std::vector<std::uint8_t> bytes(s.index);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = sensorMemory_[(s.value + i) % sensorMemory_.size()];
+        QueueIn(bytes);
+        return std::optional<std::uint32_t>(kAccepted);
+    };
+    SetControlHandler(0xD2, load);
+    SetControlHandler(0xD4, load);
+    auto save = [this](bool readBack) {
+        return [this, readBack](const SetupPacket& s) {
+            const std::uint16_t address = s.value;
+            const std::uint16_t count = s.index;
+            ExpectOut([this, address, count, readBack](const std::uint8_t* data, std::size_t size) {
+                const std::size_t n = std::min<std::size_t>(size, count);
+                for (std::size_t i = 0; i < n; ++i) sensorMemory_[(address + i) % sensorMemory_.size()] = data[i];
+                if (readBack) {
+                    ClearIn();
+                    QueueIn(data, n);
+                }
+                return true;
+            });
+            return std::optional<std::uint32_t>(kAccepted);
+        };
+    };
+    SetControlHandler(0xD3, save(false));
+    SetControlHandler(0xD5, save(true));
+}
+
+}  // namespace fpcard::emulator

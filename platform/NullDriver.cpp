@@ -1,0 +1,64 @@
+#include "platform/NullDriver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fpcard::platform {
+namespace {
+
+class NoDeviceDriver final : public Driver {
+public:
+    Handle Open(const char*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
+        error_ = kErrorFileNotFound;
+        return InvalidHandle();
+    }
+    bool Control(Handle, std::uint32_t, const void*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
+        return Fail();
+    }
+    bool Read(Handle, void*, std::uint32_t, std::uint32_t*, AsyncRecord*) override { return Fail(); }
+    bool Write(Handle, const void*, std::uint32_t, std::uint32_t*, AsyncRecord*) override { return Fail(); }
+    Handle NewEvent(bool, bool) override { return nullptr; }
+    std::uint32_t Wait(Handle, std::uint32_t) override {
+        Fail();
+        return kWaitFailed;
+    }
+    bool Cancel(Handle) override { return Fail(); }
+    bool Close(Handle) override { return Fail(); }
+    std::uint32_t LastError() override { return error_; }
+    void Pause(std::uint32_t) override {}
+    // An empty device list: the scan finds nothing and succeeds.
+    Handle DeviceListOpen(std::uint32_t) override { return &listToken_; }
+    bool DeviceListEnum(Handle, std::uint32_t, DeviceInfoRecord*) override {
+        error_ = kErrorNoMoreItems;
+        return false;
+    }
+    bool DeviceListProperty(Handle, DeviceInfoRecord*, std::uint32_t, std::uint8_t*, std::uint32_t,
+                            std::uint32_t*) override {
+        error_ = kErrorInvalidData;
+        return false;
+    }
+    bool DeviceListClose(Handle) override { return true; }
+    void* Alloc(std::size_t size, bool zeroFill) override {
+        void* block = std::malloc(size == 0 ? 1 : size);
+        if (block != nullptr && zeroFill) std::memset(block, 0, size);
+        return block;
+    }
+    void Free(void* block) override { std::free(block); }
+
+private:
+    bool Fail() {
+        error_ = kErrorInvalidHandle;
+        return false;
+    }
+    std::uint32_t error_ = 0;
+    int listToken_ = 0;
+};
+
+}  // namespace
+
+Driver& NullDriver() {
+    static NoDeviceDriver driver;
+    return driver;
+}
+
+}  // namespace fpcard::platform
