@@ -1,0 +1,75 @@
+// The extended image capture (request 0xC9): the image in the module's own
+// geometry, unscaled, read with blocking I/O throughout.
+
+#include <fpcard/CUSB.h>
+
+#include "device/AnnouncedTransfer.h"
+#include "imaging/CaptureSession.h"
+#include "imaging/LargeFrameCapture.h"
+#include "imaging/Orientation.h"
+#include "imaging/ReadPaths.h"
+#include "platform/Resources.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace fpcard::detail;
+using fpcard::platform::Buffer;
+
+constexpr std::size_t kLineBufferSize = 712;
+constexpr unsigned char kNibbleType = 2;
+constexpr TypeSet kMirroredTypes{1, 4, 5, 7, 8, 9, 10, 11, 12, 14, 20, 21, 26};
+
+bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
+    const std::size_t lineSize = 2 * rowLength;
+    if (lineSize > kLineBufferSize) return false;  // refused: longer than the line buffer
+    Buffer line(kLineBufferSize);
+    if (!line) return false;
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        if (!BlockingRead(device, line.Data(), static_cast<unsigned>(lineSize))) return false;
+        PackNibblePairs(line.Data(), imageBuffer + r * rowLength, rowLength);
+    }
+    return true;
+}
+
+bool ReadSensorImage(CUSB& device, unsigned char* imageBuffer) {
+    Buffer frame(GPIF_FRAME_SIZE);
+    if (!frame) return false;
+    if (!device.GetGpifFrame(frame.Data(), 0)) return false;
+    std::memcpy(imageBuffer, frame.Data(), SENSOR_IMAGE_SIZE);
+    return true;
+}
+
+bool ReadRows(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
+    for (std::size_t r = 0; r < rowCount; ++r)
+        if (!BlockingRead(device, imageBuffer + r * rowLength, static_cast<unsigned>(rowLength))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool CUSB::GetExtImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex) {
+    CaptureSession capture(*this, 0);
+    switch (capture.Request(REQ_GET_EXT_IMAGE, requestValue, requestIndex, imageBuffer, EXT_IMAGE_MIN_SIZE)) {
+    case CaptureStart::Failed: return false;
+    case CaptureStart::Delivered: return true;
+    case CaptureStart::ReadImage: break;
+    }
+    const CaptureStatus& status = capture.Status();
+    const unsigned char type = status.reportedType;
+    if (kGpifTypes.Contains(type)) return ReadSensorImage(*this, imageBuffer);
+    if (kLargeFrameTypes.Contains(type))
+        return CaptureLargeFrame(*this, capture, imageBuffer, requestValue, requestIndex);
+
+    const std::size_t rowLength = status.RowLength();
+    const std::size_t rowCount = status.RowCount();
+    if (rowLength == 0 || rowCount == 0) return false;  // refused: no image to read
+    if (type == kNibbleType) return ReadNibbleLines(*this, rowLength, rowCount, imageBuffer);
+    if (!ReadRows(*this, rowLength, rowCount, imageBuffer)) return false;
+    if (kMirroredTypes.Contains(type))
+        MirrorRows(imageBuffer, rowLength, rowCount);
+    else
+        ReverseInvert(imageBuffer, rowLength * rowCount);
+    return true;
+}

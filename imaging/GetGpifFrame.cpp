@@ -1,0 +1,19 @@
+// One read of a whole GPIF frame and its unpacking into the sensor image.
+
+#include <fpcard/CUSB.h>
+
+#include "imaging/BulkRead.h"
+#include "imaging/GpifFrame.h"
+#include "platform/Resources.h"
+
+bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
+    fpcard::platform::Buffer work(GPIF_HALF_SIZE);
+    if (!work) {
+        USBOff();
+        return false;
+    }
+    if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1)) return false;
+    USBOff();
+    fpcard::detail::UnpackGpifFrame(frame, work.Data());
+    return true;
+}

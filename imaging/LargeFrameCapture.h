@@ -1,0 +1,16 @@
+#pragma once
+
+// The extended capture of the large-frame models (types 27, 30, 31): one
+// large frame read; when the image is not found in an acceptable place,
+// the request is repeated and a second frame read.
+
+#include "imaging/CaptureSession.h"
+
+namespace fpcard::detail {
+
+// Runs after the first request was accepted; writes 8 x heightUnits rows
+// of 8 x widthUnits pixels of the first status word into imageBuffer.
+bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* imageBuffer,
+                       unsigned short requestValue, unsigned short requestIndex);
+
+}  // namespace fpcard::detail
