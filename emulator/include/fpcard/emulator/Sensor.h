@@ -1,14 +1,38 @@
 #pragma once
 
 // The emulated fingerprint sensor of a module: answers the capture
-// requests 0xC6 to 0xC9 with a status word and streams the raw image bytes
-// that the reported type's read path expects.
+// requests 0xC6 to 0xC9 with a status word (type code, blank flag,
+// geometry) and queues on the IN pipe the raw bytes that the reported
+// type's read path expects: GPIF frames, large frames with gap and image
+// line markers, rows for the first-generation paths, nibble samples, or
+// finished images. The bytes are the picture put through the inverse of
+// what the host does to them, so a capture delivers the picture back
+// (cropped, reduced or rescaled as its path does).
+//
+// Default geometry in the status word: widthUnits 128 and heightUnits 146
+// (256 x 292 rows for the paths that take the geometry from it); for the
+// large-frame types 27, 30 and 31 widthUnits 50 and heightUnits 60 (an
+// extended image of 400 x 480).
 
 #include <fpcard/emulator/ModuleConfig.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace fpcard::emulator {
 
 class ModuleModel;
+
+// Where the image lies in the large frames of an extended capture.
+enum class LargeFramePlacement {
+    Accepted,       // the first frame has it where the host takes it
+    RejectedFirst,  // the first frame has it too late; the one after the repeated request in place
+    NeverAccepted,  // no frame has it in an acceptable place
+};
 
 class SensorModel {
 public:
@@ -17,8 +41,57 @@ public:
     SensorModel(const SensorModel&) = delete;
     SensorModel& operator=(const SensorModel&) = delete;
 
+    // --- The picture --------------------------------------------------------
+    // A grey image of the application (one byte per pixel, row-major); it is
+    // resampled (nearest pixel) to the geometry of each read path. Pixels of
+    // the wrong count are refused (the picture stays as it was).
+    void SetPicture(std::vector<std::uint8_t> pixels, int width, int height);
+    // Back to the synthetic fingerprint of the module's seed.
+    void UseSyntheticPicture();
+    // A fingerprint (a loop pattern with ridge endings and forks, on a
+    // finger-shaped patch) drawn at width x height; the same for the same
+    // seed and size.
+    static std::vector<std::uint8_t> SyntheticFingerprint(std::uint32_t seed, int width, int height);
+    // The picture as it appears in a width x height image.
+    std::vector<std::uint8_t> Scene(int width, int height) const;
+
+    // --- Knobs ----------------------------------------------------------------
+    void SetReportedType(std::uint8_t type);  // default: the module's type
+    void SetBlank(bool blank);
+    void SetGeometry(std::uint8_t widthUnits, std::uint8_t heightUnits);
+    // Answers every capture request with this raw word instead, and streams
+    // what the word's type and geometry call for; nullopt goes back.
+    void SetStatusWord(std::optional<std::uint32_t> word);
+    void SetLargeFramePlacement(LargeFramePlacement placement);
+    // Sees and may change every stream before it is queued (cut it short,
+    // garble it): for fuzzing.
+    using StreamFilter = std::function<void(std::uint8_t request, std::vector<std::uint8_t>& stream)>;
+    void SetStreamFilter(StreamFilter filter);
+
+    // The word the next capture request is answered with.
+    std::uint32_t StatusWord() const;
+    static std::pair<std::uint8_t, std::uint8_t> DefaultGeometry(std::uint8_t type);
+    // The raw bytes a capture request with this status word streams (the
+    // large frame of the placement's next step for request 0xC9).
+    std::vector<std::uint8_t> StreamFor(std::uint8_t request, std::uint32_t word);
+
 private:
+    std::optional<std::uint32_t> Answer(std::uint8_t request);
+
     ModuleModel& module_;
+    std::uint32_t seed_;
+    std::uint8_t type_;
+    bool blank_ = false;
+    std::pair<std::uint8_t, std::uint8_t> geometry_;
+    bool geometrySet_ = false;
+    std::optional<std::uint32_t> statusWord_;
+    LargeFramePlacement placement_ = LargeFramePlacement::Accepted;
+    int largeFrameStep_ = 0;
+    StreamFilter filter_;
+    std::vector<std::uint8_t> picture_;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    mutable std::map<std::pair<int, int>, std::vector<std::uint8_t>> syntheticScenes_;
 };
 
 }  // namespace fpcard::emulator
