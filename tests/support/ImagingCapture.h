@@ -1,0 +1,47 @@
+#pragma once
+
+// Fixture for the capture tests: a default module (type 22, overlapped
+// reads) whose sensor reports whatever type a test asks for, and the four
+// capture operations behind one name.
+
+#include "support/EmulatedModule.h"
+#include "support/ImagingReference.h"
+
+#include <fpcard/emulator/Sensor.h>
+
+#include <optional>
+#include <string>
+
+namespace fpcard::testing {
+
+enum class CaptureOp { Full, Mini, Small, Ext };
+
+const char* CaptureOpName(CaptureOp op);
+unsigned char CaptureRequest(CaptureOp op);
+// Bytes of 255 a blank image writes.
+std::size_t BlankSize(CaptureOp op);
+bool RunCapture(CUSB& device, CaptureOp op, unsigned char* buffer, unsigned short value = 0,
+                unsigned short index = 0);
+
+// What the capture delivers from the sensor's picture when the module
+// reports `type` with its default geometry; nullopt when it fails.
+std::optional<Bytes> ExpectedPicture(const emulator::SensorModel& sensor, CaptureOp op, std::uint8_t type,
+                                     bool normalize);
+
+class ImagingCapture : public EmulatedModule {
+protected:
+    emulator::ModuleModel& module = Plug(22);
+    emulator::SensorModel& sensor = module.Sensor();
+    CUSB device{22};
+    // Roomy enough for every image; filled with a marker value.
+    static constexpr std::uint8_t kUntouched = 0x3C;
+    Bytes buffer = Bytes(EXT_IMAGE_MAX_SIZE, kUntouched);
+
+    bool Capture(CaptureOp op) { return RunCapture(device, op, buffer.data()); }
+    Bytes Delivered(std::size_t size) const { return Bytes(buffer.begin(), buffer.begin() + size); }
+    bool Untouched() const { return buffer == Bytes(EXT_IMAGE_MAX_SIZE, kUntouched); }
+    // Capture requests sent, in order.
+    std::vector<unsigned> CaptureRequests() const;
+};
+
+}  // namespace fpcard::testing
