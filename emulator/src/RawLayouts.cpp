@@ -15,9 +15,24 @@ constexpr std::size_t kMarkLength = sizeof kGapMark;
 
 std::uint8_t Inverted(std::uint8_t v) { return static_cast<std::uint8_t>(255 - v); }
 
-// Noise that never forms a line marker: no 0xFF bytes.
+// Noise that never forms a line marker (no 0xFF bytes): a fixed noise
+// table, copied from a point the generator picks. Its length is prime, so
+// it lines up with no line pitch.
 void FillNoise(std::uint8_t* at, std::size_t size, SensorNoise& noise) {
-    for (std::size_t i = 0; i < size; ++i) at[i] = static_cast<std::uint8_t>(noise.Byte() % 0xFF);
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> bytes(65521);
+        SensorNoise source(0x7AB1E);
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(source.Byte() % 0xFF);
+        return bytes;
+    }();
+    std::size_t from = noise.Next() % table.size();
+    while (size > 0) {
+        const std::size_t n = std::min(size, table.size() - from);
+        std::memcpy(at, table.data() + from, n);
+        at += n;
+        size -= n;
+        from = 0;
+    }
 }
 
 }  // namespace

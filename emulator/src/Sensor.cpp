@@ -54,23 +54,24 @@ void SensorModel::SetPicture(std::vector<std::uint8_t> pixels, int width, int he
         pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
     picture_ = std::move(pixels);
+    scenes_.clear();
     pictureWidth_ = width;
     pictureHeight_ = height;
 }
 
 void SensorModel::UseSyntheticPicture() {
     picture_.clear();
+    scenes_.clear();
     pictureWidth_ = pictureHeight_ = 0;
 }
 
 std::vector<std::uint8_t> SensorModel::Scene(int width, int height) const {
     if (width <= 0 || height <= 0) return {};
-    if (picture_.empty()) {
-        auto& scene = syntheticScenes_[{width, height}];
-        if (scene.empty()) scene = SyntheticFingerprint(seed_, width, height);
-        return scene;
-    }
-    std::vector<std::uint8_t> scene(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    if (scenes_.size() >= 16 && scenes_.count({width, height}) == 0) scenes_.clear();  // keep the cache small
+    auto& scene = scenes_[{width, height}];
+    if (!scene.empty()) return scene;
+    if (picture_.empty()) return scene = SyntheticFingerprint(seed_, width, height);
+    scene.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
         const std::size_t sy = static_cast<std::size_t>(y) * pictureHeight_ / height;
         for (int x = 0; x < width; ++x) {
@@ -111,13 +112,24 @@ std::pair<std::uint8_t, std::uint8_t> SensorModel::DefaultGeometry(std::uint8_t 
 std::optional<std::uint32_t> SensorModel::Answer(std::uint8_t request) {
     const std::uint32_t word = StatusWord();
     module_.ClearIn();  // a new capture: whatever the last one left unread is gone
-    std::vector<std::uint8_t> stream = StreamFor(request, word);
+    int largeFrameRequest = 0;
+    if (request == kExtRequest && LargeFrameType(Decode(word).type)) {
+        // Each capture asks for a frame, then (when it cannot take the
+        // image from it) once or twice again.
+        const int requestsPerCapture = placement_ == LargeFramePlacement::Accepted        ? 1
+                                       : placement_ == LargeFramePlacement::RejectedFirst ? 2
+                                                                                           : 3;
+        largeFrameRequest = largeFrameStep_;
+        largeFrameStep_ = (largeFrameStep_ + 1) % requestsPerCapture;
+    }
+    std::vector<std::uint8_t> stream = StreamFor(request, word, largeFrameRequest);
     if (filter_) filter_(request, stream);
     module_.QueueIn(stream);
     return word;
 }
 
-std::vector<std::uint8_t> SensorModel::StreamFor(std::uint8_t request, std::uint32_t word) {
+std::vector<std::uint8_t> SensorModel::StreamFor(std::uint8_t request, std::uint32_t word,
+                                                 int largeFrameRequest) const {
     using namespace raw;
     const Status status = Decode(word);
     if (word == 0 || status.blank) return {};
@@ -153,22 +165,14 @@ std::vector<std::uint8_t> SensorModel::StreamFor(std::uint8_t request, std::uint
     case kExtRequest:
         if (LargeFrameType(type)) {
             const std::size_t width = 8 * status.widthUnits, lines = 8 * status.heightUnits;
-            static constexpr LargeFrameLayout kAccepted[] = {LargeFrameLayout::ForFirstRead};
-            static constexpr LargeFrameLayout kRejectedFirst[] = {LargeFrameLayout::TooLate,
-                                                                  LargeFrameLayout::ForRepeatedRead};
-            static constexpr LargeFrameLayout kNever[] = {LargeFrameLayout::TooLate, LargeFrameLayout::TooLateRepeated};
-            // Each capture asks for a frame, then (when it cannot take the
-            // image from it) once or twice again; the last request of a
-            // capture that never succeeds is not followed by a read.
-            const LargeFrameLayout* steps = kAccepted;
-            int count = 1;
-            if (placement_ == LargeFramePlacement::RejectedFirst) steps = kRejectedFirst, count = 2;
-            if (placement_ == LargeFramePlacement::NeverAccepted) steps = kNever, count = 3;
-            const int step = largeFrameStep_;
-            largeFrameStep_ = (largeFrameStep_ + 1) % count;
-            if (step >= 2) return {};
-            return LargeFrame(Scene(static_cast<int>(width), static_cast<int>(lines)), width, lines, steps[step],
-                              noise);
+            LargeFrameLayout layout = LargeFrameLayout::ForFirstRead;
+            if (placement_ == LargeFramePlacement::RejectedFirst)
+                layout = largeFrameRequest == 0 ? LargeFrameLayout::TooLate : LargeFrameLayout::ForRepeatedRead;
+            if (placement_ == LargeFramePlacement::NeverAccepted)
+                layout = largeFrameRequest == 0 ? LargeFrameLayout::TooLate : LargeFrameLayout::TooLateRepeated;
+            // The last request of a capture that never succeeds is not followed by a read.
+            if (largeFrameRequest >= 2) return {};
+            return LargeFrame(Scene(static_cast<int>(width), static_cast<int>(lines)), width, lines, layout, noise);
         }
         if (type == 2) return NibbleLines(Scene(length, rows), status.RowLength(), noise);
         image = Scene(length, rows);

@@ -71,9 +71,10 @@ public:
     // The word the next capture request is answered with.
     std::uint32_t StatusWord() const;
     static std::pair<std::uint8_t, std::uint8_t> DefaultGeometry(std::uint8_t type);
-    // The raw bytes a capture request with this status word streams (the
-    // large frame of the placement's next step for request 0xC9).
-    std::vector<std::uint8_t> StreamFor(std::uint8_t request, std::uint32_t word);
+    // The raw bytes a capture request with this status word streams; for a
+    // large frame, the frame of that request within its capture (0 for the
+    // first, 1 after the first repeat, 2 after the second).
+    std::vector<std::uint8_t> StreamFor(std::uint8_t request, std::uint32_t word, int largeFrameRequest = 0) const;
 
 private:
     std::optional<std::uint32_t> Answer(std::uint8_t request);
@@ -91,7 +92,8 @@ private:
     std::vector<std::uint8_t> picture_;
     int pictureWidth_ = 0;
     int pictureHeight_ = 0;
-    mutable std::map<std::pair<int, int>, std::vector<std::uint8_t>> syntheticScenes_;
+    // The picture at each geometry asked for so far.
+    mutable std::map<std::pair<int, int>, std::vector<std::uint8_t>> scenes_;
 };
 
 }  // namespace fpcard::emulator
