@@ -4,20 +4,19 @@
 #include <fpcard/CUSB.h>
 
 #include "device/AnnouncedTransfer.h"
+#include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/LargeFrameCapture.h"
 #include "imaging/Orientation.h"
 #include "imaging/ReadPaths.h"
 #include "platform/Resources.h"
 
-#include <cstring>
 
 namespace {
 
 using namespace fpcard::detail;
 using fpcard::platform::Buffer;
 
-constexpr std::size_t kLineBufferSize = 712;
 constexpr unsigned char kNibbleType = 2;
 constexpr TypeSet kMirroredTypes{1, 4, 5, 7, 8, 9, 10, 11, 12, 14, 20, 21, 26};
 
@@ -30,14 +29,6 @@ bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, 
         if (!BlockingRead(device, line.Data(), static_cast<unsigned>(lineSize))) return false;
         PackNibblePairs(line.Data(), imageBuffer + r * rowLength, rowLength);
     }
-    return true;
-}
-
-bool ReadSensorImage(CUSB& device, unsigned char* imageBuffer) {
-    Buffer frame(GPIF_FRAME_SIZE);
-    if (!frame) return false;
-    if (!device.GetGpifFrame(frame.Data(), 0)) return false;
-    std::memcpy(imageBuffer, frame.Data(), SENSOR_IMAGE_SIZE);
     return true;
 }
 
@@ -58,7 +49,7 @@ bool CUSB::GetExtImage(unsigned char* imageBuffer, unsigned short requestValue, 
     }
     const CaptureStatus& status = capture.Status();
     const unsigned char type = status.reportedType;
-    if (kGpifTypes.Contains(type)) return ReadSensorImage(*this, imageBuffer);
+    if (kGpifTypes.Contains(type)) return ReadGpifImage(*this, 0, nullptr, imageBuffer, SENSOR_IMAGE_SIZE);
     if (kLargeFrameTypes.Contains(type))
         return CaptureLargeFrame(*this, capture, imageBuffer, requestValue, requestIndex);
 

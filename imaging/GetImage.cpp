@@ -7,6 +7,7 @@
 #include <fpcard/CUSB.h>
 
 #include "device/AnnouncedTransfer.h"
+#include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/Normalisation.h"
 #include "imaging/Orientation.h"
@@ -20,7 +21,6 @@ namespace {
 using namespace fpcard::detail;
 using fpcard::platform::Buffer;
 
-constexpr std::size_t kLineBufferSize = 712;
 constexpr TypeSet kLineTypes{2, 6};
 constexpr unsigned char kReversedType = 3;
 
@@ -50,23 +50,6 @@ bool ReadMirroredLines(CUSB& device, Staging& staging, unsigned char* imageBuffe
     return true;
 }
 
-bool ReadFinishedImage(CUSB& device, Staging& staging) {
-    Buffer read(FULL_IMAGE_SIZE);
-    if (!read) return false;
-    if (!device.SyncReadIO(read.Data(), FULL_IMAGE_WIDTH, FULL_IMAGE_HEIGHT, 1)) return false;
-    std::memcpy(staging.image.Data(), read.Data(), FULL_IMAGE_SIZE);
-    return true;
-}
-
-bool ReadFromGpifFrame(CUSB& device, unsigned char* imageBuffer) {
-    Buffer frame(GPIF_FRAME_SIZE);
-    if (!frame) return false;
-    if (!device.GetGpifFrame(frame.Data(), 1)) return false;
-    if (!device.FormatRealImage(frame.Data())) return false;
-    std::memcpy(imageBuffer, frame.Data(), FULL_IMAGE_SIZE);
-    return true;
-}
-
 // Reads the image of a staging type into the staging image and turns it
 // into the delivered orientation.
 bool StageImage(CUSB& device, const CaptureStatus& status, Staging& staging, unsigned char* imageBuffer) {
@@ -77,7 +60,7 @@ bool StageImage(CUSB& device, const CaptureStatus& status, Staging& staging, uns
             !BlockingRead(device, staging.image.Data() + half, half))
             return false;
     } else if (kFinishedImageTypes.Contains(type)) {
-        if (!ReadFinishedImage(device, staging)) return false;
+        if (!ReadFinishedImage(device, FULL_IMAGE_WIDTH, FULL_IMAGE_HEIGHT, staging.image.Data())) return false;
     } else if (kLineTypes.Contains(type)) {
         return ReadMirroredLines(device, staging, imageBuffer);
     } else if (!ReadRowPairs(device, status, staging)) {
@@ -149,7 +132,8 @@ bool CUSB::GetImage(unsigned char* imageBuffer, unsigned short requestValue, uns
     case CaptureStart::ReadImage: break;
     }
     const CaptureStatus& status = capture.Status();
-    if (kGpifTypes.Contains(status.reportedType)) return ReadFromGpifFrame(*this, imageBuffer);
+    if (kGpifTypes.Contains(status.reportedType))
+        return ReadGpifImage(*this, 1, &CUSB::FormatRealImage, imageBuffer, FULL_IMAGE_SIZE);
     if (!IsStagingType(status.reportedType) || !StagingGeometry(status, staging)) return false;
     staging.succeeded = StageImage(*this, status, staging, imageBuffer);
     return staging.succeeded;

@@ -1,35 +1,15 @@
 #include "imaging/ReducedCapture.h"
 
 #include "device/AnnouncedTransfer.h"
+#include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/Orientation.h"
 #include "imaging/ReadPaths.h"
-#include "platform/Resources.h"
-
-#include <cstring>
 
 namespace fpcard::detail {
 namespace {
 
 constexpr std::size_t kBlockSize = 512;
-
-bool ReadFromGpifFrame(CUSB& device, const ReducedImage& image, unsigned char* imageBuffer) {
-    platform::Buffer frame(GPIF_FRAME_SIZE);
-    if (!frame) return false;
-    if (!device.GetGpifFrame(frame.Data(), 1)) return false;
-    if (!(device.*image.format)(frame.Data())) return false;
-    std::memcpy(imageBuffer, frame.Data(), image.size);
-    return true;
-}
-
-bool ReadFinishedImage(CUSB& device, const ReducedImage& image, unsigned char* imageBuffer) {
-    platform::Buffer read(image.size);
-    if (!read) return false;
-    const int blocks = static_cast<int>(image.size / kBlockSize);
-    if (!device.SyncReadIO(read.Data(), static_cast<int>(kBlockSize), blocks, 1)) return false;
-    std::memcpy(imageBuffer, read.Data(), image.size);
-    return true;
-}
 
 bool ReadInBlocks(CUSB& device, const ReducedImage& image, unsigned char* imageBuffer) {
     for (std::size_t at = 0; at < image.size; at += kBlockSize)
@@ -48,8 +28,10 @@ bool CaptureReducedImage(CUSB& device, const ReducedImage& image, unsigned char*
     case CaptureStart::ReadImage: break;
     }
     const unsigned char type = capture.Status().reportedType;
-    if (kGpifTypes.Contains(type)) return ReadFromGpifFrame(device, image, imageBuffer);
-    if (kFinishedImageTypes.Contains(type)) return ReadFinishedImage(device, image, imageBuffer);
+    if (kGpifTypes.Contains(type)) return ReadGpifImage(device, 1, image.format, imageBuffer, image.size);
+    if (kFinishedImageTypes.Contains(type))
+        return ReadFinishedImage(device, static_cast<int>(kBlockSize), static_cast<int>(image.size / kBlockSize),
+                                 imageBuffer);
     if (kSingleReadTypes.Contains(type)) return BlockingRead(device, imageBuffer, static_cast<unsigned>(image.size));
     if (!ReadInBlocks(device, image, imageBuffer)) return false;
     if (!kFirstGenerationTypes.Contains(type)) ReverseInvert(imageBuffer, image.size);

@@ -318,6 +318,28 @@ TEST_F(ImagingCapture, ExtendedSensorImageIsNeitherScaledNorCropped) {
     EXPECT_EQ(Delivered(SENSOR_IMAGE_SIZE), sensor.Scene(356, 292));
 }
 
+// Each model on its own link, as an application meets it: its own type
+// code, the default geometry, its pipe opened the way its link allows.
+TEST(ImagingModels, EveryModelCapturesItsPictureWithDefaults) {
+    for (std::uint8_t type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31}) {
+        for (CaptureOp op : {CaptureOp::Full, CaptureOp::Mini, CaptureOp::Small, CaptureOp::Ext}) {
+            emulator::Emulator emu;
+            emulator::ModuleConfig config;
+            config.type = type;
+            const emulator::SensorModel& sensor = emu.AddModule(config).Sensor();
+            CUSB device(type);
+            Bytes image(EXT_IMAGE_MAX_SIZE);
+            const std::optional<Bytes> expected = ExpectedPicture(sensor, op, type, false);
+            const std::string where = std::string(CaptureOpName(op)) + " on type " + std::to_string(type);
+            ASSERT_EQ(RunCapture(device, op, image.data()), expected.has_value()) << where;
+            if (expected) {
+                EXPECT_TRUE(std::equal(expected->begin(), expected->end(), image.begin())) << where;
+            }
+            EXPECT_TRUE(LeftNothingOpen(device, emu)) << where;
+        }
+    }
+}
+
 class LargeFrameCapture : public ImagingCapture {
 protected:
     void SetUp() override { sensor.SetReportedType(27); }
