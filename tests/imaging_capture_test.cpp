@@ -5,6 +5,7 @@
 #include "support/ImagingCapture.h"
 
 #include <functional>
+#include <ostream>
 
 namespace fpcard::testing {
 namespace {
@@ -17,6 +18,10 @@ struct PathCase {
     std::uint8_t type;
     bool normalize;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << CaptureOpName(c.op) << " type " << int{c.type} << (c.normalize ? " normalized" : "");
+}
 
 std::vector<PathCase> EveryReadPath() {
     std::vector<PathCase> cases;

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 namespace fpcard::testing {
 namespace {
@@ -26,6 +27,8 @@ struct SelectionCase {
     // (output row, output column) -> (sensor row, sensor column)
     std::vector<std::array<int, 4>> spots;
 };
+
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class Selection : public ::testing::TestWithParam<SelectionCase> {};
 
