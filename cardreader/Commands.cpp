@@ -1,0 +1,35 @@
+#include "cardreader/Commands.h"
+
+namespace fpcard::detail {
+
+ReaderFrame BlockCommand(unsigned char command, unsigned char keyType, unsigned char sector, unsigned char address,
+                         const unsigned char* key) {
+    ReaderFrame frame(kSecondGenerationProtocol, command);
+    frame.Add(keyType).Add(sector).Add(address).Add(key, kKeySize);
+    return frame;
+}
+
+ReaderFrame SectorWriteFrame(unsigned char protocol, unsigned char keyType, unsigned char sector,
+                             const unsigned char* key, const unsigned char* data) {
+    ReaderFrame frame(protocol, kCmdWriteSector);
+    frame.Add(keyType).Add(sector).Add(key, kKeySize).Add(data, kSectorDataSize);
+    return frame;
+}
+
+Reply SendPlainCommand(CUSB& device, unsigned char command, unsigned short requestIndex) {
+    ReaderFrame frame(kSecondGenerationProtocol, command);
+    return Exchange(device, frame, requestIndex);
+}
+
+Reply SendLegacyPlainCommand(CUSB& device, unsigned char command, unsigned short requestIndex) {
+    ReaderFrame frame(kFirstGenerationProtocol, command);
+    return Exchange(device, frame, requestIndex);
+}
+
+Reply SendIdentification(CUSB& device, unsigned char command, unsigned short requestIndex) {
+    const bool secondGeneration = device.protocolLevel >= 2;
+    ReaderFrame frame(secondGeneration ? kSecondGenerationProtocol : kFirstGenerationProtocol, command);
+    return Exchange(device, frame, secondGeneration ? requestIndex : 0);
+}
+
+}  // namespace fpcard::detail
