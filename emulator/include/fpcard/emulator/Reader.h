@@ -95,6 +95,8 @@ public:
     ReaderModel& operator=(const ReaderModel&) = delete;
 
     bool FieldOn() const { return fieldOn_; }
+    // Switches the RF field, as commands 0xC0 and 0xCF do.
+    void SwitchField(bool on);
     // Puts a fresh card of that kind into the field (CardKind::None removes it).
     void InsertCard(CardKind kind, std::uint32_t seed);
     MifareClassicCard* Card() { return card_.get(); }
@@ -127,7 +129,6 @@ private:
     Answer RunFirstGeneration(std::uint8_t command, const Bytes& params, std::uint16_t index);
 
     // ReaderMemory.cpp: the steps a memory command shares.
-    void SwitchField(bool on);
     std::uint8_t StateCode() const;
     std::optional<Bytes> Serial();
     // The absolute block of a sector byte and block address.
