@@ -2,7 +2,6 @@
 // The operation byte is the card's own code for the change; the block
 // address is sent a second time as the block that receives the result.
 
-#include "cardreader/CardGates.h"
 #include "cardreader/Commands.h"
 
 using namespace fpcard::detail;
@@ -15,11 +14,9 @@ constexpr unsigned char kIncrement = 0xC1;
 unsigned char ChangeValue(CUSB& device, unsigned char operation, unsigned char keyType, unsigned char sector,
                           unsigned char block, const unsigned char* key, const unsigned char* value,
                           unsigned short requestIndex) {
-    if (const unsigned char refused = CardCommandGate(device)) return refused;
-    const unsigned char address = BlockAddress(sector, block);
-    ReaderFrame frame = BlockCommand(kCmdChangeValue, keyType, sector, address, key);
-    frame.Add(operation).Add(value, kValueSize).Add(address);
-    return StatusResult(Exchange(device, frame, requestIndex));
+    const unsigned char payload[] = {operation, value[0], value[1], value[2], value[3], BlockAddress(sector, block)};
+    return WriteBlockCommand(device, kCmdChangeValue, keyType, sector, block, key, payload, sizeof payload,
+                             requestIndex);
 }
 
 }  // namespace

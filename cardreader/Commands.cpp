@@ -1,5 +1,7 @@
 #include "cardreader/Commands.h"
 
+#include "cardreader/CardGates.h"
+
 namespace fpcard::detail {
 
 ReaderFrame BlockCommand(unsigned char command, unsigned char keyType, unsigned char sector, unsigned char address,
@@ -7,6 +9,23 @@ ReaderFrame BlockCommand(unsigned char command, unsigned char keyType, unsigned 
     ReaderFrame frame(kSecondGenerationProtocol, command);
     frame.Add(keyType).Add(sector).Add(address).Add(key, kKeySize);
     return frame;
+}
+
+unsigned char ReadBlockCommand(CUSB& device, unsigned char command, unsigned char keyType, unsigned char sector,
+                               unsigned char block, const unsigned char* key, unsigned char* data,
+                               unsigned short* dataLength, unsigned short requestIndex) {
+    if (const unsigned char refused = CardCommandGate(device)) return refused;
+    ReaderFrame frame = BlockCommand(command, keyType, sector, BlockAddress(sector, block), key);
+    return DeliverData(Exchange(device, frame, requestIndex), data, dataLength);
+}
+
+unsigned char WriteBlockCommand(CUSB& device, unsigned char command, unsigned char keyType, unsigned char sector,
+                                unsigned char block, const unsigned char* key, const unsigned char* payload,
+                                unsigned int size, unsigned short requestIndex) {
+    if (const unsigned char refused = CardCommandGate(device)) return refused;
+    ReaderFrame frame = BlockCommand(command, keyType, sector, BlockAddress(sector, block), key);
+    frame.Add(payload, size);
+    return StatusResult(Exchange(device, frame, requestIndex));
 }
 
 ReaderFrame SectorWriteFrame(unsigned char protocol, unsigned char keyType, unsigned char sector,

@@ -43,6 +43,18 @@ constexpr unsigned int kValueSize = 4;
 ReaderFrame BlockCommand(unsigned char command, unsigned char keyType, unsigned char sector, unsigned char address,
                          const unsigned char* key);
 
+// A block command that reads: gates, the frame, the common reply handling
+// with data (ReadBlock, ReadValue).
+unsigned char ReadBlockCommand(CUSB& device, unsigned char command, unsigned char keyType, unsigned char sector,
+                               unsigned char block, const unsigned char* key, unsigned char* data,
+                               unsigned short* dataLength, unsigned short requestIndex);
+
+// A block command that writes `size` payload bytes: gates, the frame, the
+// common reply handling without data (WriteBlock, PreValue).
+unsigned char WriteBlockCommand(CUSB& device, unsigned char command, unsigned char keyType, unsigned char sector,
+                                unsigned char block, const unsigned char* key, const unsigned char* payload,
+                                unsigned int size, unsigned short requestIndex);
+
 // The sector write (command 0xFC): key type, sector, key, 48 data bytes.
 ReaderFrame SectorWriteFrame(unsigned char protocol, unsigned char keyType, unsigned char sector,
                              const unsigned char* key, const unsigned char* data);

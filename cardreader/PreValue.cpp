@@ -1,14 +1,10 @@
-// PreValue: formats a block as a value block with a starting value.
+// PreValue: formats a block as a value block with a starting value; the 4
+// value bytes travel as they lie in the caller's buffer.
 
-#include "cardreader/CardGates.h"
 #include "cardreader/Commands.h"
-
-using namespace fpcard::detail;
 
 unsigned char CUSB::PreValue(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
                              unsigned char* value, unsigned short requestIndex) {
-    if (const unsigned char refused = CardCommandGate(*this)) return refused;
-    ReaderFrame frame = BlockCommand(kCmdPreValue, keyType, sector, BlockAddress(sector, block), key);
-    frame.Add(value, kValueSize);
-    return StatusResult(Exchange(*this, frame, requestIndex));
+    using namespace fpcard::detail;
+    return WriteBlockCommand(*this, kCmdPreValue, keyType, sector, block, key, value, kValueSize, requestIndex);
 }

@@ -1,13 +1,9 @@
 // ReadBlock: one 16-byte block of a MIFARE Classic card.
 
-#include "cardreader/CardGates.h"
 #include "cardreader/Commands.h"
-
-using namespace fpcard::detail;
 
 unsigned char CUSB::ReadBlock(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
                               unsigned char* data, unsigned short* dataLength, unsigned short requestIndex) {
-    if (const unsigned char refused = CardCommandGate(*this)) return refused;
-    ReaderFrame frame = BlockCommand(kCmdReadBlock, keyType, sector, BlockAddress(sector, block), key);
-    return DeliverData(Exchange(*this, frame, requestIndex), data, dataLength);
+    return fpcard::detail::ReadBlockCommand(*this, fpcard::detail::kCmdReadBlock, keyType, sector, block, key, data,
+                                            dataLength, requestIndex);
 }
