@@ -40,6 +40,18 @@ Reply SendPlainCommand(CUSB& device, unsigned char command, unsigned short reque
     return Exchange(device, frame, requestIndex);
 }
 
+unsigned char PlainDataCommand(CUSB& device, unsigned char command, unsigned char* data, unsigned short* dataLength,
+                               unsigned short requestIndex) {
+    if (const unsigned char refused = CardCommandGate(device)) return refused;
+    return DeliverData(SendPlainCommand(device, command, requestIndex), data, dataLength);
+}
+
+unsigned char SwitchField(CUSB& device, unsigned char command, unsigned short requestIndex) {
+    if (const unsigned char refused = CheckGates(device, kReaderControlTypes, LevelRule::SecondGeneration))
+        return refused;
+    return TransportResult(SendPlainCommand(device, command, requestIndex));
+}
+
 Reply SendLegacyPlainCommand(CUSB& device, unsigned char command, unsigned short requestIndex) {
     ReaderFrame frame(kFirstGenerationProtocol, command);
     return Exchange(device, frame, requestIndex);

@@ -62,6 +62,15 @@ ReaderFrame SectorWriteFrame(unsigned char protocol, unsigned char keyType, unsi
 // A frame without parameters sent with RFFunction.
 Reply SendPlainCommand(CUSB& device, unsigned char command, unsigned short requestIndex);
 
+// A type A command without parameters whose reply carries data: gates, the
+// frame, the common reply handling with data.
+unsigned char PlainDataCommand(CUSB& device, unsigned char command, unsigned char* data, unsigned short* dataLength,
+                               unsigned short requestIndex);
+
+// RfPowerOn and RfPowerOff: the reader-control gates with the level gate,
+// then the frame; the reply's status is not examined.
+unsigned char SwitchField(CUSB& device, unsigned char command, unsigned short requestIndex);
+
 // The identification commands: second-generation frame with the caller's
 // request index at level 2 and above, first-generation frame with request
 // index 0 below.

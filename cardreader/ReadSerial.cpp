@@ -1,5 +1,5 @@
-// ReadSerial and MIC_ReadSerial: the serial number of the card in the
-// field, on modules of every protocol level.
+// ReadSerial: the serial number of the card in the field, on modules of
+// every protocol level.
 
 #include "cardreader/CardGates.h"
 #include "cardreader/Commands.h"
@@ -13,11 +13,4 @@ unsigned char CUSB::ReadSerial(unsigned char* serial, unsigned short* dataLength
     // it off, whatever the read found.
     if (protocolLevel >= 2) RfPowerOff(0);
     return result;
-}
-
-unsigned char CUSB::MIC_ReadSerial(unsigned char*, unsigned short*, unsigned short requestIndex) {
-    if (const unsigned char refused = CheckGates(*this, kReaderControlTypes, LevelRule::Any)) return refused;
-    // The exchange only triggers the module; its reply is not evaluated.
-    SendIdentification(*this, kCmdReadSerial, requestIndex);
-    return 1;
 }

@@ -109,23 +109,34 @@ TEST_F(CardReaderTest, PendingReadTimesOutAsAFailedOperation) {
     EXPECT_TRUE(LeftNothingOpen(device, emu));
 }
 
-TEST_F(CardReaderTest, BlockingReadPipeIsReadWithoutWaiting) {
+TEST_F(CardReaderTest, ReadThatCompletesAtOnceNeedsNoWait) {
+    CUSB device = Module();
+    emu.SetCompletion(emulator::Completion::Immediate);
+    unsigned char version[254];
+    unsigned short length = 0;
+    EXPECT_EQ(device.ReadVersion(version, &length, 0), 1);
+    EXPECT_EQ(length, 19);
+    EXPECT_TRUE(Calls(CallKind::Wait).empty());
+    EXPECT_TRUE(LeftNothingOpen(device, emu));
+}
+
+TEST(CardTransport, BlockingReadPipeIsReadWithoutWaiting) {
     for (std::uint8_t type : {8, 9, 12}) {
-        emulator::Emulator local;
+        emulator::Emulator emu;
         emulator::ModuleConfig config;
         config.type = type;
-        local.AddModule(config);
+        emu.AddModule(config);
         CUSB device(type);
         unsigned char reply[4] = {};
         ASSERT_TRUE(device.Init(0, reply));
-        local.ResetLog();
+        emu.ResetLog();
         unsigned char serial[254];
         unsigned short length = 0;
         EXPECT_EQ(device.ReadSerial(serial, &length, 0), 1) << int(type);
         EXPECT_EQ(length, 4);
-        for (const auto& open : local.LogOf(CallKind::Open)) EXPECT_EQ(open.flags, 0u) << open.path;
-        EXPECT_TRUE(local.LogOf(CallKind::Wait).empty());
-        EXPECT_TRUE(LeftNothingOpen(device, local));
+        for (const auto& open : emu.LogOf(CallKind::Open)) EXPECT_EQ(open.flags, 0u) << open.path;
+        EXPECT_TRUE(emu.LogOf(CallKind::Wait).empty());
+        EXPECT_TRUE(LeftNothingOpen(device, emu));
     }
 }
 
