@@ -5,14 +5,7 @@
 #if defined(_WIN32)
 
 #include "platform/Resources.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32/Win32Types.h"
 
 #include <gtest/gtest.h>
 
@@ -60,23 +53,22 @@ public:
     bool Send(const void* data, std::uint32_t size) {
         OVERLAPPED record{};
         DWORD count = 0;
-        if (!WriteFile(server_, data, size, &count, &record)) {
-            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(server_, &record, &count, TRUE))
-                return false;
-        }
-        return count == size;
+        return Moved(WriteFile(server_, data, size, &count, &record), record, count, size);
     }
     bool Receive(void* data, std::uint32_t size) {
         OVERLAPPED record{};
         DWORD count = 0;
-        if (!ReadFile(server_, data, size, &count, &record)) {
-            if (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(server_, &record, &count, TRUE))
-                return false;
-        }
-        return count == size;
+        return Moved(ReadFile(server_, data, size, &count, &record), record, count, size);
     }
 
 private:
+    // Waits for a server-end transfer and checks that all of it moved.
+    bool Moved(BOOL done, OVERLAPPED& record, DWORD& count, std::uint32_t size) const {
+        if (!done && (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(server_, &record, &count, TRUE)))
+            return false;
+        return count == size;
+    }
+
     HANDLE server_ = INVALID_HANDLE_VALUE;
     platform::Handle client_ = nullptr;
 };
