@@ -442,19 +442,21 @@ bool DriverAdapter::DeviceListProperty(Handle list, platform::DeviceInfoRecord* 
     if (property != platform::kPropertyHardwareId) return Finish(record, false, platform::kErrorInvalidData);
     const Device& device = devices_[info->devInst];
     const std::vector<std::string>& ids = device.module ? device.module->HardwareIds() : device.hardwareIds;
-    if (ids.empty()) return Finish(record, false, platform::kErrorInvalidData);
+    if (ids.empty() && !device.raw) return Finish(record, false, platform::kErrorInvalidData);
 
-    std::vector<std::uint8_t> multi;
-    for (const std::string& id : ids) {
-        multi.insert(multi.end(), id.begin(), id.end());
+    std::vector<std::uint8_t> multi = device.rawProperty;
+    if (!device.raw) {
+        for (const std::string& id : ids) {
+            multi.insert(multi.end(), id.begin(), id.end());
+            multi.push_back(0);
+        }
         multi.push_back(0);
     }
-    multi.push_back(0);
     const auto total = static_cast<std::uint32_t>(multi.size());
     if (requiredSize) *requiredSize = total;
     if (buffer == nullptr || bufferSize < total) return Finish(record, false, platform::kErrorInsufficientBuffer);
     std::memcpy(buffer, multi.data(), total);
-    if (requiredSize) *requiredSize = total + device.overstatedBytes;
+    if (requiredSize && device.raw) *requiredSize = device.rawReportedSize;
     record.transferred = total;
     return Finish(record, true);
 }

@@ -21,7 +21,9 @@ public:
     struct Device {
         std::unique_ptr<ModuleModel> module;  // null for a foreign device
         std::vector<std::string> hardwareIds;
-        std::uint32_t overstatedBytes = 0;
+        bool raw = false;                       // the property is rawProperty as it is
+        std::vector<std::uint8_t> rawProperty;
+        std::uint32_t rawReportedSize = 0;
     };
 
     DriverAdapter();

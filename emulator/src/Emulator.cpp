@@ -33,8 +33,12 @@ void Emulator::AddForeignDevice(const std::vector<std::string>& hardwareIds) {
     adapter_->Devices().push_back(std::move(device));
 }
 
-void Emulator::OverstateLastDeviceProperty(std::uint32_t extraBytes) {
-    if (!adapter_->Devices().empty()) adapter_->Devices().back().overstatedBytes = extraBytes;
+void Emulator::SetLastDeviceRawProperty(std::vector<std::uint8_t> bytes, std::uint32_t reportedSize) {
+    if (adapter_->Devices().empty()) return;
+    auto& device = adapter_->Devices().back();
+    device.raw = true;
+    device.rawProperty = std::move(bytes);
+    device.rawReportedSize = reportedSize;
 }
 
 void Emulator::UnplugAll() {

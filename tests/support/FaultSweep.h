@@ -12,6 +12,7 @@
 #include <fpcard/emulator/Emulator.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct SweptOperation {
     // Whether a failure of this call still lets the operation succeed.
     std::function<bool(const emulator::CallRecord&)> tolerated = nullptr;
 };
+
+inline void PrintTo(const SweptOperation& op, std::ostream* os) { *os << op.name; }
 
 // Failures the library ignores everywhere: a close, the descriptor fetch,
 // a cancel, a pause.

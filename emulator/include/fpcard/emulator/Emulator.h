@@ -57,9 +57,9 @@ public:
     // Plugs in a device that is no module: hardware IDs that match nothing,
     // or none at all (an empty list: the device has no hardware-ID property).
     void AddForeignDevice(const std::vector<std::string>& hardwareIds);
-    // Makes the next property reads of the last device report a data size
-    // larger than what they write.
-    void OverstateLastDeviceProperty(std::uint32_t extraBytes);
+    // Makes the hardware-ID property of the last device these raw bytes
+    // (terminated or not), reported with `reportedSize` as its data size.
+    void SetLastDeviceRawProperty(std::vector<std::uint8_t> bytes, std::uint32_t reportedSize);
     // Unplugs every device.
     void UnplugAll();
     ModuleModel& Module(std::size_t index = 0);
