@@ -21,8 +21,10 @@ Bytes ReplyBlock(std::uint8_t status, const Bytes& data) {
 }
 
 Bytes Envelope(const Bytes& frame) {
-    Bytes block{static_cast<std::uint8_t>(frame.size()), static_cast<std::uint8_t>(frame.size() >> 8)};
-    block.insert(block.end(), frame.begin(), frame.end());
+    Bytes block(frame.size() + 2);
+    block[0] = static_cast<std::uint8_t>(frame.size());
+    block[1] = static_cast<std::uint8_t>(frame.size() >> 8);
+    std::copy(frame.begin(), frame.end(), block.begin() + 2);
     return block;
 }
 
