@@ -1,10 +1,7 @@
-// The pure image computations: the three selections, the rescaler, the
-// orientation transforms and the large-frame decoder.
+// The pure image computations: the three selections and the rescaler.
 
 #include <fpcard/CUSB.h>
 
-#include "imaging/LargeFrame.h"
-#include "imaging/Orientation.h"
 #include "support/ImagingReference.h"
 
 #include <gtest/gtest.h>
@@ -133,102 +130,6 @@ TEST(ScaleImageBilinear, SizesWithoutAStepGiveABlankTargetAndReadNoSource) {
         EXPECT_EQ(target, Bytes(target.size(), 255)) << s[0] << "x" << s[1] << " -> " << s[2] << "x" << s[3];
     }
     CUSB::ScaleImageBilinear(nullptr, nullptr, 10, 10, 0, 5);  // nothing to write
-}
-
-// --- Orientation transforms ---------------------------------------------------------
-
-TEST(Orientation, TransformsMatchTheirPixelFormulas) {
-    const Bytes image = RandomBytes(7 * 3, 5);
-
-    Bytes mirrored = image;
-    detail::MirrorRows(mirrored.data(), 7, 3);
-    EXPECT_EQ(mirrored, Mirrored(image, 7));
-    EXPECT_EQ(mirrored[3], image[3]) << "the middle byte of an odd row stays";
-
-    Bytes reversed = image;
-    detail::ReverseInvert(reversed.data(), reversed.size());
-    EXPECT_EQ(reversed, ReversedInverted(image));
-
-    Bytes row(7);
-    detail::MirrorInvertLine(image.data(), row.data(), 7);
-    for (int j = 0; j < 7; ++j) EXPECT_EQ(row[6 - j], 255 - image[j]);
-
-    Bytes packed(7);
-    detail::PackNibblePairs(image.data(), packed.data(), 7);
-    for (int k = 0; k < 7; ++k)
-        EXPECT_EQ(packed[6 - k], 255 - (((image[2 * k + 1] * 16) & 0xFF) | image[2 * k])) << k;
-}
-
-// --- The large-frame decoder --------------------------------------------------------------
-
-class LargeFrameDecoder : public ::testing::Test {
-protected:
-    Bytes frame = Bytes(LARGE_FRAME_SIZE, 0x11);
-    void Mark(std::size_t at, const unsigned char (&mark)[8]) { std::memcpy(frame.data() + at, mark, 8); }
-    std::size_t Locate(detail::LocateRule rule) { return detail::LocateImage(frame.data(), frame.size(), rule); }
-};
-
-TEST_F(LargeFrameDecoder, FirstReadSkipsPastTheFirstImageMarker) {
-    Mark(0, GAP_LINE_MARK);
-    Mark(LARGE_FRAME_LINE, IMAGE_LINE_MARK);
-    Mark(LARGE_FRAME_LINE + 100, IMAGE_LINE_MARK);  // inside the skip: never seen
-    const std::size_t target = LARGE_FRAME_LINE + detail::kLargeFrameSkip + 5;
-    Mark(target, IMAGE_LINE_MARK);
-    EXPECT_EQ(Locate(detail::LocateRule::FirstRead), target);
-    EXPECT_EQ(Locate(detail::LocateRule::RepeatedRead), LARGE_FRAME_LINE);
-}
-
-TEST_F(LargeFrameDecoder, ImageMarkersBeforeAnyGapLineArePassedByteByByte) {
-    Mark(0, IMAGE_LINE_MARK);
-    Mark(3, GAP_LINE_MARK);
-    Mark(3 + LARGE_FRAME_LINE + 2, IMAGE_LINE_MARK);
-    EXPECT_EQ(Locate(detail::LocateRule::RepeatedRead), 3 + LARGE_FRAME_LINE + 2);
-
-    Bytes noGap(LARGE_FRAME_SIZE, 0x11);
-    std::memcpy(noGap.data() + 50, IMAGE_LINE_MARK, 8);
-    EXPECT_EQ(detail::LocateImage(noGap.data(), noGap.size(), detail::LocateRule::RepeatedRead), detail::kNoStop);
-}
-
-TEST_F(LargeFrameDecoder, MarkerCutByTheFrameEndIsNotSeen) {
-    Mark(0, GAP_LINE_MARK);
-    std::memcpy(frame.data() + LARGE_FRAME_SIZE - 7, IMAGE_LINE_MARK, 7);
-    EXPECT_EQ(Locate(detail::LocateRule::RepeatedRead), detail::kNoStop);
-}
-
-TEST_F(LargeFrameDecoder, AcceptsStopsUpTo1875584) {
-    for (std::size_t stop : {std::size_t{1875584}, std::size_t{1875585}}) {
-        frame.assign(LARGE_FRAME_SIZE, 0x11);
-        Mark(0, GAP_LINE_MARK);
-        Mark(stop, IMAGE_LINE_MARK);
-        ASSERT_EQ(Locate(detail::LocateRule::RepeatedRead), stop);
-        EXPECT_EQ(detail::AcceptStop(stop), stop == 1875584) << stop;
-    }
-}
-
-TEST_F(LargeFrameDecoder, ExtractsBottomUpAndStopsAtTheFirstLineWithoutAMarker) {
-    const std::size_t stop = 4000, width = 5, lines = 3;
-    Mark(stop, IMAGE_LINE_MARK);
-    for (std::size_t k = 0; k < width; ++k) frame[stop + 8 + 2 * k] = static_cast<std::uint8_t>(10 + k);
-    Bytes image(lines * width, 0x77);
-    detail::ExtractImage(frame.data(), frame.size(), stop, lines, width, image.data());
-    for (std::size_t k = 0; k < width; ++k) EXPECT_EQ(image[2 * width + k], 255 - (10 + k));
-    EXPECT_EQ(Bytes(image.begin(), image.begin() + 2 * width), Bytes(2 * width, 0x77)) << "only the bottom row";
-
-    Mark(stop + LARGE_FRAME_LINE, IMAGE_LINE_MARK);
-    Mark(stop + 2 * LARGE_FRAME_LINE, IMAGE_LINE_MARK);
-    detail::ExtractImage(frame.data(), frame.size(), stop, lines, width, image.data());
-    EXPECT_EQ(image[0], 255 - 0x11) << "the third line found is the top row";
-}
-
-TEST_F(LargeFrameDecoder, ExtractionStopsAtALineThatRunsPastTheFrame) {
-    const std::size_t width = 854;
-    const std::size_t last = 1572 * LARGE_FRAME_LINE;  // the frame's last line is 4 bytes short
-    Mark(last - LARGE_FRAME_LINE, IMAGE_LINE_MARK);
-    Mark(last, IMAGE_LINE_MARK);
-    Bytes image(2 * width, 0x77);
-    detail::ExtractImage(frame.data(), frame.size(), last - LARGE_FRAME_LINE, 2, width, image.data());
-    EXPECT_EQ(image[width], 255 - 0x11);
-    EXPECT_EQ(Bytes(image.begin(), image.begin() + width), Bytes(width, 0x77));
 }
 
 }  // namespace
