@@ -1,5 +1,7 @@
 #include "ToolRunner.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +101,17 @@ std::vector<std::string> ToolTest::Files() const {
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool ReadPng(const std::string& path, PngImage& image) {
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&read, path.c_str())) return false;
+    read.format = PNG_FORMAT_GRAY;
+    image.width = read.width;
+    image.height = read.height;
+    image.pixels.assign(PNG_IMAGE_SIZE(read), 0);
+    return png_image_finish_read(&read, nullptr, image.pixels.data(), 0, nullptr) != 0;
 }
 
 ::testing::AssertionResult FailedWith(const ToolResult& result, int exitCode, const std::string& part) {

@@ -42,6 +42,14 @@ private:
     std::string dir_;
 };
 
+struct PngImage {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<std::uint8_t> pixels;  // 8-bit grey
+};
+// Reads a PNG as 8-bit grey; false when it is no readable PNG.
+bool ReadPng(const std::string& path, PngImage& image);
+
 // A failed run: the exit code, one line on stderr that contains `part`.
 ::testing::AssertionResult FailedWith(const ToolResult& result, int exitCode, const std::string& part);
 ::testing::AssertionResult Succeeded(const ToolResult& result);

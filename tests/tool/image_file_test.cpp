@@ -33,15 +33,17 @@ TEST_F(ImageFiles, PngReadsBackAsTheSameGreyImage) {
     const GreyImage image = Gradient(37, 19);
     WriteImageFile(Path("finger.png"), image);
 
-    png_image read{};
-    read.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&read, Path("finger.png").c_str()));
+    png_image header{};
+    header.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&header, Path("finger.png").c_str()));
+    EXPECT_EQ(header.format, static_cast<png_uint_32>(PNG_FORMAT_GRAY));
+    png_image_free(&header);
+
+    testing::PngImage read;
+    ASSERT_TRUE(testing::ReadPng(Path("finger.png"), read));
     EXPECT_EQ(read.width, 37u);
     EXPECT_EQ(read.height, 19u);
-    EXPECT_EQ(read.format, static_cast<png_uint_32>(PNG_FORMAT_GRAY));
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(read));
-    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
-    EXPECT_EQ(pixels, image.pixels);
+    EXPECT_EQ(read.pixels, image.pixels);
     EXPECT_EQ(Files(), std::vector<std::string>{"finger.png"});
 }
 

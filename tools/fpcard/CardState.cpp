@@ -6,9 +6,8 @@
 #include "ToolError.h"
 
 #include <fpcard/emulator/Reader.h>
-#if __has_include(<fpcard/emulator/Card.h>)
+#ifdef FPCARD_TOOL_CARD
 #include <fpcard/emulator/Card.h>
-#define FPCARD_TOOL_HAS_CARD 1
 #endif
 
 namespace fpcard::tool {
@@ -28,7 +27,7 @@ emulator::CardKind ChooseEmulatedCard(const SimulationOptions& simulation) {
     return held;
 }
 
-#ifdef FPCARD_TOOL_HAS_CARD
+#ifdef FPCARD_TOOL_CARD
 
 void LoadCardState(emulator::ModuleModel& module, const SimulationOptions& simulation) {
     if (simulation.cardState.empty() || !FileExists(simulation.cardState)) return;
@@ -50,7 +49,7 @@ void SaveCardState(emulator::ModuleModel& module, const SimulationOptions& simul
 #else
 
 void LoadCardState(emulator::ModuleModel&, const SimulationOptions& simulation) {
-    if (!simulation.cardState.empty()) Fail("this build's emulator has no card to keep in " + simulation.cardState);
+    if (!simulation.cardState.empty()) UsageError("this build has no card commands for --card-state");
 }
 
 void SaveCardState(emulator::ModuleModel&, const SimulationOptions&) {}

@@ -20,6 +20,8 @@ public:
     const GlobalOptions& Globals() const { return globals_; }
     std::string Words() const { return line_.Words(); }
 
+    // Runs on the emulated module unless --simulate chose one already.
+    void SimulateByDefault() { globals_.simulation.enabled = true; }
     // Opens the session (once); with `identify` the module is identified
     // first. Faults armed with --fault hit the calls made after this.
     ModuleSession& Module(bool identify, bool normalizeImages = false);

@@ -15,6 +15,7 @@ unsigned SectorOfBlock(unsigned block) { return block < 128 ? block / 4 : 32 + (
 unsigned FirstBlockOfSector(unsigned sector) { return sector < 32 ? 4 * sector : 128 + 16 * (sector - 32); }
 unsigned BlocksInSector(unsigned sector) { return sector < 32 ? 4 : 16; }
 unsigned BlockInSector(unsigned block) { return block - FirstBlockOfSector(SectorOfBlock(block)); }
+unsigned TrailerOfSector(unsigned sector) { return FirstBlockOfSector(sector) + BlocksInSector(sector) - 1; }
 bool IsTrailer(unsigned block) { return BlockInSector(block) + 1 == BlocksInSector(SectorOfBlock(block)); }
 
 bool AccessBitsConsistent(const std::uint8_t* trailer) {

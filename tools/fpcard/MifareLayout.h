@@ -30,6 +30,7 @@ unsigned SectorOfBlock(unsigned block);
 unsigned FirstBlockOfSector(unsigned sector);
 unsigned BlocksInSector(unsigned sector);
 unsigned BlockInSector(unsigned block);
+unsigned TrailerOfSector(unsigned sector);
 bool IsTrailer(unsigned block);
 
 // Bytes 6..8 of a trailer hold every access condition bit twice, once

@@ -4,6 +4,9 @@
 #include "ToolError.h"
 
 #include <fpcard/emulator/ModuleConfig.h>
+#ifdef FPCARD_TOOL_CAPTURE
+#include <fpcard/emulator/Sensor.h>
+#endif
 
 namespace fpcard::tool {
 namespace {
@@ -24,6 +27,7 @@ const std::vector<OptionSpec> kGlobalOptions = {
      "with --simulate: make the N-th call of a kind fail (every call without @N); KIND is timeout (a read that never "
      "completes), short-read (a read that delivers one byte), read, write, control, open or alloc",
      true},
+    {"blank", ValueKind::None, "", "with --simulate: the sensor sees no finger and delivers blank images"},
     {"type", ValueKind::Required, "N", "use the module link of this type code instead of discovering the module"},
     {"progress", ValueKind::Required, "auto|always|never", "progress lines on stderr (auto: only on a terminal)"},
 };
@@ -61,6 +65,15 @@ ParsedFault ParseFault(const std::string& text) {
     return fault;
 }
 
+void ConfigureSensor(emulator::ModuleModel& module, const SimulationOptions& simulation) {
+#ifdef FPCARD_TOOL_CAPTURE
+    module.Sensor().SetBlank(simulation.blank);
+#else
+    (void)module;
+    if (simulation.blank) UsageError("this build has no capture commands for --blank");
+#endif
+}
+
 std::string LinkDescription(const CUSB& device) { return device.devicePath[0] ? device.devicePath : "(no path)"; }
 
 }  // namespace
@@ -80,13 +93,14 @@ GlobalOptions ReadGlobalOptions(const Arguments& arguments) {
                            "; the types are 1 to 12, 14, 18 to 27, 30 and 31");
         }
     }
-    for (const char* name : {"protocol-level", "card", "seed", "card-state", "fault"})
+    for (const char* name : {"protocol-level", "card", "seed", "card-state", "fault", "blank"})
         if (arguments.Has(name) && !simulation.enabled) UsageError(std::string("--") + name + " needs --simulate");
     simulation.protocolLevel = static_cast<std::uint8_t>(arguments.UnsignedOr("protocol-level", 255, 2));
     if (arguments.Has("card")) simulation.card = ParseCardKind(*arguments.Find("card"));
     simulation.seed = static_cast<std::uint32_t>(arguments.UnsignedOr("seed", 0xFFFFFFFFu, 1));
     simulation.cardState = arguments.Find("card-state").value_or("");
     simulation.faults = arguments.All("fault");
+    simulation.blank = arguments.Has("blank");
     for (const std::string& fault : simulation.faults) ParseFault(fault);
     if (arguments.Has("type")) options.type = static_cast<int>(arguments.Unsigned("type", 31));
     if (arguments.Has("progress")) options.progress = ParseProgressMode(*arguments.Find("progress"));
@@ -126,6 +140,7 @@ void ModuleSession::BuildEmulatedModule() {
     emulator_ = std::make_unique<emulator::Emulator>();
     emulator::ModuleModel& module = emulator_->AddModule(config);
     LoadCardState(module, simulation);
+    ConfigureSensor(module, simulation);
 }
 
 void ModuleSession::Identify() {

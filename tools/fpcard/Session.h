@@ -30,6 +30,7 @@ struct SimulationOptions {
     std::uint32_t seed = 1;
     std::string cardState;                   // file of the emulated card's memory, or empty
     std::vector<std::string> faults;         // KIND[@N]
+    bool blank = false;                      // the sensor sees no finger
 };
 
 struct GlobalOptions {
