@@ -1,0 +1,41 @@
+// capture: takes one fingerprint image from the attached module and saves
+// it as a binary PGM file.
+//
+//     capture [image.pgm]
+//
+// The program uses the library as any application does: it includes
+// <fpcard/CUSB.h> and links the library (on Windows fpcard.dll, through its
+// import library). The module is found by discovery; a capture needs no
+// identification first.
+
+#include <fpcard/CUSB.h>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const char* path = argc > 1 ? argv[1] : "fingerprint.pgm";
+
+    CUSB device;
+    std::vector<unsigned char> image(FULL_IMAGE_SIZE);
+    if (!device.GetImage(image.data(), 0, 0)) {
+        // No module, a module that refused, or no finger on the sensor.
+        std::fprintf(stderr, "capture: no image was taken (module found: %s)\n",
+                     device.devicePath[0] != '\0' ? device.devicePath : "none");
+        return 1;
+    }
+
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        return 1;
+    }
+    std::fprintf(file, "P5\n%u %u\n255\n", FULL_IMAGE_WIDTH, FULL_IMAGE_HEIGHT);
+    const bool written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+    if (std::fclose(file) != 0 || !written) {
+        std::fprintf(stderr, "capture: could not write %s\n", path);
+        return 1;
+    }
+    std::printf("captured %u x %u pixels into %s\n", FULL_IMAGE_WIDTH, FULL_IMAGE_HEIGHT, path);
+    return 0;
+}
