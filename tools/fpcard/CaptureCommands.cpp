@@ -52,24 +52,18 @@ void RunCapture(Invocation& invocation) {
 }  // namespace
 
 Command CaptureCommand() {
-    Command command;
-    command.name = "capture";
-    command.usage = "--out FILE [--size full|small|mini|ext] [--normalize] [--count N]";
-    command.summary = "capture fingerprint images to PNG or PGM files";
-    command.description =
-        "Captures a fingerprint image and writes it to FILE: PNG (8-bit grey), or binary PGM when FILE ends\n"
-        "in .pgm. The sizes: full (256 x 292, or the module's own rows on first-generation models), small\n"
-        "(128 x 128), mini (64 x 64) and ext (the module's own geometry, unscaled). A blank image (no finger\n"
-        "on the sensor) is written and reported as such. With --count N, N images are captured in a row into\n"
-        "FILE numbered (finger-1.png, ...), with a progress line on a terminal.";
-    command.options = {
-        {"out", ValueKind::Required, "FILE", "the image file (.png, or .pgm for PGM)"},
-        {"size", ValueKind::Required, "full|small|mini|ext", "which image (default full)"},
-        {"normalize", ValueKind::None, "", "rescale first-generation full images to 256 x 292"},
-        {"count", ValueKind::Required, "N", "capture N images in a row (default 1)"},
-    };
-    command.run = RunCapture;
-    return command;
+    return Leaf("capture", "--out FILE [--size full|small|mini|ext] [--normalize] [--count N]",
+                "capture fingerprint images to PNG or PGM files",
+                "Captures a fingerprint image and writes it to FILE: PNG (8-bit grey), or binary PGM when FILE ends\n"
+                "in .pgm. The sizes: full (256 x 292, or the module's own rows on first-generation models), small\n"
+                "(128 x 128), mini (64 x 64) and ext (the module's own geometry, unscaled). A blank image (no finger\n"
+                "on the sensor) is written and reported as such. With --count N, N images are captured in a row into\n"
+                "FILE numbered (finger-1.png, ...), with a progress line on a terminal.",
+                RunCapture,
+                {{"out", ValueKind::Required, "FILE", "the image file (.png, or .pgm for PGM)"},
+                 {"size", ValueKind::Required, "full|small|mini|ext", "which image (default full)"},
+                 {"normalize", ValueKind::None, "", "rescale first-generation full images to 256 x 292"},
+                 {"count", ValueKind::Required, "N", "capture N images in a row (default 1)"}});
 }
 
 }  // namespace fpcard::tool

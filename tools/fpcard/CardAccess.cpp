@@ -24,11 +24,12 @@ bool IsGate(unsigned char status) {
 
 }  // namespace
 
-std::vector<OptionSpec> KeyOptions() {
-    return {{"key", ValueKind::Required, "HEX", "the 6-byte key, as 12 hex digits (default FFFFFFFFFFFF)"},
-            {"keys", ValueKind::Required, "FILE",
-             "read candidate keys from FILE, one hex key per line ('#' starts a comment); each is tried in turn"},
-            {"key-type", ValueKind::Required, "a|b", "authenticate with key A (default) or key B"}};
+std::vector<OptionSpec> WithKeyOptions(std::vector<OptionSpec> options) {
+    options.push_back({"key", ValueKind::Required, "HEX", "the 6-byte key, as 12 hex digits (default FFFFFFFFFFFF)"});
+    options.push_back({"keys", ValueKind::Required, "FILE",
+                       "read candidate keys from FILE, one hex key per line ('#' starts a comment); each is tried in turn"});
+    options.push_back({"key-type", ValueKind::Required, "a|b", "authenticate with key A (default) or key B"});
+    return options;
 }
 
 KeyChoice ReadKeyChoice(const Arguments& arguments) {

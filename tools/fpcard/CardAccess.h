@@ -22,8 +22,8 @@ namespace fpcard::tool {
 constexpr unsigned char kKeyTypeA = 0x60;
 constexpr unsigned char kKeyTypeB = 0x61;
 
-// --key, --keys, --key-type.
-std::vector<OptionSpec> KeyOptions();
+// `options` followed by --key, --keys and --key-type.
+std::vector<OptionSpec> WithKeyOptions(std::vector<OptionSpec> options);
 
 struct KeyChoice {
     unsigned char keyType = kKeyTypeA;

@@ -127,18 +127,11 @@ void RunApdu(Invocation& invocation) {
 }  // namespace
 
 Command CardApduCommand() {
-    Command command;
-    command.name = "apdu";
-    command.usage = "HEX...";
-    command.summary = "send APDUs to an ISO/IEC 14443-4 card";
-    command.description =
-        "Wakes and selects the card, opens block transport with RATS, sends each APDU (hex) in I-blocks with\n"
-        "the block number toggled after every answer, chaining blocks longer than the card takes, prints\n"
-        "each response (data and status word), and closes with S(DESELECT).";
-    command.minArgs = 1;
-    command.maxArgs = -1;
-    command.run = RunApdu;
-    return command;
+    return Leaf("apdu", "HEX...", "send APDUs to an ISO/IEC 14443-4 card",
+                "Wakes and selects the card, opens block transport with RATS, sends each APDU (hex) in I-blocks with\n"
+                "the block number toggled after every answer, chaining blocks longer than the card takes, prints\n"
+                "each response (data and status word), and closes with S(DESELECT).",
+                RunApdu, {}, 1, -1);
 }
 
 }  // namespace fpcard::tool

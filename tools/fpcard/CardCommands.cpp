@@ -40,45 +40,23 @@ void RunField(Invocation& invocation) {
     std::printf("RF field %s\n", on ? "on" : "off");
 }
 
-Command Simple(const char* name, const char* summary, const char* description, void (*run)(Invocation&)) {
-    Command command;
-    command.name = name;
-    command.summary = summary;
-    command.description = description;
-    command.run = run;
-    return command;
-}
-
 }  // namespace
 
 Command CardCommand() {
-    Command field = Simple("field", "switch the reader's RF field on or off",
-                           "Switches the card reader's RF field on or off.", RunField);
-    field.usage = "on|off";
-    field.minArgs = field.maxArgs = 1;
-
-    Command command;
-    command.name = "card";
-    command.summary = "the contactless card reader and MIFARE Classic cards";
-    command.description =
+    return Group(
+        "card", "the contactless card reader and MIFARE Classic cards",
         "Drives the module's card reader. The memory and value commands take the card's key with --key HEX\n"
         "or from a key file with --keys FILE (so that keys stay out of the shell history), and --key-type\n"
         "a|b; without either the transport key FFFFFFFFFFFF is used. Block numbers are absolute (0..63 on\n"
-        "a 1K card, 0..255 on a 4K card).";
-    command.subcommands = {
-        Simple("serial", "read the serial number (UID) of the card in the field",
-               "Reads the serial number (UID) of the card in the field and prints it as hex.", RunSerial),
-        Simple("version", "read the card reader's version",
-               "Reads the card reader's version and prints it (as text when it is printable).", RunVersion),
-        field,
-        CardReadCommand(),
-        CardWriteCommand(),
-        CardDumpCommand(),
-        CardRestoreCommand(),
-        CardValueCommand(),
-        CardApduCommand(),
-    };
-    return command;
+        "a 1K card, 0..255 on a 4K card).",
+        {Leaf("serial", "", "read the serial number (UID) of the card in the field",
+              "Reads the serial number (UID) of the card in the field and prints it as hex.", RunSerial),
+         Leaf("version", "", "read the card reader's version",
+              "Reads the card reader's version and prints it (as text when it is printable).", RunVersion),
+         Leaf("field", "on|off", "switch the reader's RF field on or off", "Switches the card reader's RF field on or off.",
+              RunField, {}, 1, 1),
+         CardReadCommand(), CardWriteCommand(), CardDumpCommand(), CardRestoreCommand(), CardValueCommand(),
+         CardApduCommand()});
 }
 
 }  // namespace fpcard::tool

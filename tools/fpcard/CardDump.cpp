@@ -73,38 +73,25 @@ const OptionSpec kSizeOption = {"size", ValueKind::Required, "1k|4k",
 }  // namespace
 
 Command CardDumpCommand() {
-    Command command;
-    command.name = "dump";
-    command.usage = "--out FILE [--key HEX | --keys FILE] [--key-type a|b] [--size 1k|4k]";
-    command.summary = "dump a whole 1K or 4K card to a raw dump file";
-    command.description =
-        "Reads every block of the card into FILE: 16 bytes per block in block order, 1024 bytes for a 1K card\n"
-        "and 4096 for a 4K card, the raw dump format other card tools read. Each sector is read with the first\n"
-        "candidate key the card accepts; since key A never reads back, each trailer holds the key that opened\n"
-        "it. A progress line shows on a terminal. FILE appears only once the whole card is read.";
-    command.options = KeyOptions();
-    command.options.push_back({"out", ValueKind::Required, "FILE", "the dump file to write"});
-    command.options.push_back(kSizeOption);
-    command.run = RunDump;
-    return command;
+    return Leaf("dump", "--out FILE [--key HEX | --keys FILE] [--key-type a|b] [--size 1k|4k]",
+                "dump a whole 1K or 4K card to a raw dump file",
+                "Reads every block of the card into FILE: 16 bytes per block in block order, 1024 bytes for a 1K card\n"
+                "and 4096 for a 4K card, the raw dump format other card tools read. Each sector is read with the first\n"
+                "candidate key the card accepts; since key A never reads back, each trailer holds the key that opened\n"
+                "it. A progress line shows on a terminal. FILE appears only once the whole card is read.",
+                RunDump, WithKeyOptions({{"out", ValueKind::Required, "FILE", "the dump file to write"}, kSizeOption}));
 }
 
 Command CardRestoreCommand() {
-    Command command;
-    command.name = "restore";
-    command.usage = "FILE [--key HEX | --keys FILE] [--key-type a|b] [--size 1k|4k] [--force]";
-    command.summary = "write a raw dump file back onto a card";
-    command.description =
-        "Writes a raw dump (1024 or 4096 bytes) onto the card in the field: the data blocks first and the\n"
-        "sector trailers last, with the candidate keys that open the card as it is now. Block 0, the\n"
-        "manufacturer block, is never written. A dump with a trailer whose access bits are inconsistent is\n"
-        "refused before anything is written, unless --force.";
-    command.options = KeyOptions();
-    command.options.push_back(kSizeOption);
-    command.options.push_back({"force", ValueKind::None, "", "write trailers whose access bits are inconsistent"});
-    command.minArgs = command.maxArgs = 1;
-    command.run = RunRestore;
-    return command;
+    return Leaf("restore", "FILE [--key HEX | --keys FILE] [--key-type a|b] [--size 1k|4k] [--force]",
+                "write a raw dump file back onto a card",
+                "Writes a raw dump (1024 or 4096 bytes) onto the card in the field: the data blocks first and the\n"
+                "sector trailers last, with the candidate keys that open the card as it is now. Block 0, the\n"
+                "manufacturer block, is never written. A dump with a trailer whose access bits are inconsistent is\n"
+                "refused before anything is written, unless --force.",
+                RunRestore,
+                WithKeyOptions({kSizeOption, {"force", ValueKind::None, "", "write trailers whose access bits are inconsistent"}}),
+                1, 1);
 }
 
 }  // namespace fpcard::tool

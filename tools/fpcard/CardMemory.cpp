@@ -88,45 +88,34 @@ void RunWrite(Invocation& invocation) {
         std::printf("wrote %s\n", SectorBlockName(target.block).c_str());
 }
 
-std::vector<OptionSpec> TargetOptions() {
-    std::vector<OptionSpec> options = {
-        {"block", ValueKind::Required, "B", "absolute block number (0..63 on a 1K card, 0..255 on a 4K card)"},
-        {"sector", ValueKind::Required, "S", "sector number (0..15 on a 1K card, 0..39 on a 4K card)"}};
-    for (const OptionSpec& option : KeyOptions()) options.push_back(option);
-    return options;
-}
+const OptionSpec kBlockOption = {"block", ValueKind::Required, "B",
+                                 "absolute block number (0..63 on a 1K card, 0..255 on a 4K card)"};
+const OptionSpec kSectorOption = {"sector", ValueKind::Required, "S",
+                                  "sector number (0..15 on a 1K card, 0..39 on a 4K card)"};
 
 }  // namespace
 
 Command CardReadCommand() {
-    Command command;
-    command.name = "read";
-    command.usage = "(--block B | --sector S) [--key HEX | --keys FILE] [--key-type a|b]";
-    command.summary = "read a block or a sector of a MIFARE Classic card";
-    command.description =
-        "Reads one block, or every block of a sector, and prints each as hex and text. Key A never reads\n"
-        "back from a card: a trailer shows the key that opened it in its place.";
-    command.options = TargetOptions();
-    command.run = RunRead;
-    return command;
+    return Leaf("read", "(--block B | --sector S) [--key HEX | --keys FILE] [--key-type a|b]",
+                "read a block or a sector of a MIFARE Classic card",
+                "Reads one block, or every block of a sector, and prints each as hex and text. Key A never reads\n"
+                "back from a card: a trailer shows the key that opened it in its place.",
+                RunRead, WithKeyOptions({kBlockOption, kSectorOption}));
 }
 
 Command CardWriteCommand() {
-    Command command;
-    command.name = "write";
-    command.usage = "(--block B | --sector S) (HEX | --from FILE) [--key HEX | --keys FILE] [--key-type a|b] [--force]";
-    command.summary = "write a block or the data blocks of a sector";
-    command.description =
-        "Writes 16 bytes to a block, or the data blocks of a sector (48 bytes, 240 in the large sectors of a\n"
-        "4K card), given as HEX or as the raw bytes of FILE. A sector trailer (key A, access bits, user byte,\n"
-        "key B) is written with the trailer command and only when its access bits are consistent, unless\n"
-        "--force. Block 0, the manufacturer block, is never written.";
-    command.options = TargetOptions();
-    command.options.push_back({"from", ValueKind::Required, "FILE", "take the data from the raw bytes of FILE"});
-    command.options.push_back({"force", ValueKind::None, "", "write a trailer whose access bits are inconsistent"});
-    command.maxArgs = 1;
-    command.run = RunWrite;
-    return command;
+    return Leaf("write",
+                "(--block B | --sector S) (HEX | --from FILE) [--key HEX | --keys FILE] [--key-type a|b] [--force]",
+                "write a block or the data blocks of a sector",
+                "Writes 16 bytes to a block, or the data blocks of a sector (48 bytes, 240 in the large sectors of a\n"
+                "4K card), given as HEX or as the raw bytes of FILE. A sector trailer (key A, access bits, user byte,\n"
+                "key B) is written with the trailer command and only when its access bits are consistent, unless\n"
+                "--force. Block 0, the manufacturer block, is never written.",
+                RunWrite,
+                WithKeyOptions({kBlockOption, kSectorOption,
+                                {"from", ValueKind::Required, "FILE", "take the data from the raw bytes of FILE"},
+                                {"force", ValueKind::None, "", "write a trailer whose access bits are inconsistent"}}),
+                0, 1);
 }
 
 }  // namespace fpcard::tool

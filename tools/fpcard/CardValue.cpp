@@ -62,41 +62,28 @@ void RunGet(Invocation& invocation) {
 
 Command ValueSubcommand(const char* name, const char* summary, const char* description, bool takesValue,
                         void (*run)(Invocation&)) {
-    Command command;
-    command.name = name;
-    command.summary = summary;
-    command.usage = std::string("--block B") + (takesValue ? " --value N" : "") + " [--key HEX | --keys FILE] [--key-type a|b]";
-    command.description = description;
-    command.options = {{"block", ValueKind::Required, "B", "absolute block number of the value block"}};
+    std::vector<OptionSpec> options = {{"block", ValueKind::Required, "B", "absolute block number of the value block"}};
     if (takesValue)
-        command.options.push_back({"value", ValueKind::Required, "N",
-                                   std::string(name) == "init" ? "the starting value (signed 32-bit)"
-                                                               : "the amount (0..2147483647)"});
-    for (const OptionSpec& option : KeyOptions()) command.options.push_back(option);
-    command.run = run;
-    return command;
+        options.push_back({"value", ValueKind::Required, "N",
+                           std::string(name) == "init" ? "the starting value (signed 32-bit)" : "the amount (0..2147483647)"});
+    return Leaf(name, std::string("--block B") + (takesValue ? " --value N" : "") + " [--key HEX | --keys FILE] [--key-type a|b]",
+                summary, description, run, WithKeyOptions(std::move(options)));
 }
 
 }  // namespace
 
 Command CardValueCommand() {
-    Command command;
-    command.name = "value";
-    command.summary = "format, read, increment or decrement a value block";
-    command.description =
+    return Group(
+        "value", "format, read, increment or decrement a value block",
         "Works on MIFARE Classic value blocks: a signed 32-bit value kept three times (once inverted) in a\n"
-        "data block. 'init' formats a block as a value block; the others need a block in that format.";
-    command.subcommands = {
-        ValueSubcommand("init", "format a block as a value block",
-                        "Formats a data block as a value block holding N, and prints the value read back.", true,
-                        RunInit),
-        ValueSubcommand("get", "read a value block", "Reads a value block and prints its value.", false, RunGet),
-        ValueSubcommand("inc", "increment a value block",
-                        "Increments a value block by N, and prints the new value.", true, RunIncrement),
-        ValueSubcommand("dec", "decrement a value block",
-                        "Decrements a value block by N, and prints the new value.", true, RunDecrement),
-    };
-    return command;
+        "data block. 'init' formats a block as a value block; the others need a block in that format.",
+        {ValueSubcommand("init", "format a block as a value block",
+                         "Formats a data block as a value block holding N, and prints the value read back.", true, RunInit),
+         ValueSubcommand("get", "read a value block", "Reads a value block and prints its value.", false, RunGet),
+         ValueSubcommand("inc", "increment a value block", "Increments a value block by N, and prints the new value.", true,
+                         RunIncrement),
+         ValueSubcommand("dec", "decrement a value block", "Decrements a value block by N, and prints the new value.", true,
+                         RunDecrement)});
 }
 
 }  // namespace fpcard::tool

@@ -71,6 +71,29 @@ void AppendOptions(std::ostringstream& out, const std::vector<OptionSpec>& optio
 
 }  // namespace
 
+Command Leaf(std::string name, std::string usage, std::string summary, std::string description,
+             void (*run)(Invocation&), std::vector<OptionSpec> options, int minArgs, int maxArgs) {
+    Command command;
+    command.name = std::move(name);
+    command.usage = std::move(usage);
+    command.summary = std::move(summary);
+    command.description = std::move(description);
+    command.options = std::move(options);
+    command.minArgs = minArgs;
+    command.maxArgs = maxArgs;
+    command.run = run;
+    return command;
+}
+
+Command Group(std::string name, std::string summary, std::string description, std::vector<Command> subcommands) {
+    Command command;
+    command.name = std::move(name);
+    command.summary = std::move(summary);
+    command.description = std::move(description);
+    command.subcommands = std::move(subcommands);
+    return command;
+}
+
 bool Arguments::Has(const std::string& name) const { return Find(name).has_value(); }
 
 std::optional<std::string> Arguments::Find(const std::string& name) const {

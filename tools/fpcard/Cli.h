@@ -38,6 +38,12 @@ struct Command {
     std::vector<Command> subcommands;
 };
 
+// A command that runs, with `minArgs` to `maxArgs` positional arguments.
+Command Leaf(std::string name, std::string usage, std::string summary, std::string description,
+             void (*run)(Invocation&), std::vector<OptionSpec> options = {}, int minArgs = 0, int maxArgs = 0);
+// A command that only groups others.
+Command Group(std::string name, std::string summary, std::string description, std::vector<Command> subcommands);
+
 // The options and positional arguments given to a command.
 class Arguments {
 public:

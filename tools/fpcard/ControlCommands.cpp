@@ -40,54 +40,28 @@ void RunCtlSet(Invocation& invocation) {
     std::printf("control values set: %s\n", HexString(control).c_str());
 }
 
-Command SwitchCommand(const char* name, const char* summary, const char* description, void (*run)(Invocation&)) {
-    Command command;
-    command.name = name;
-    command.usage = "on|off";
-    command.summary = summary;
-    command.description = description;
-    command.minArgs = command.maxArgs = 1;
-    command.run = run;
-    return command;
-}
-
 }  // namespace
 
 Command LedCommand() {
-    return SwitchCommand("led", "switch the module's LED on or off", "Switches the module's LED on or off.", RunLed);
+    return Leaf("led", "on|off", "switch the module's LED on or off", "Switches the module's LED on or off.", RunLed,
+                {}, 1, 1);
 }
 
 Command LiveDetectCommand() {
-    return SwitchCommand("live-detect", "switch live-finger detection on or off",
-                         "Switches the module's live-finger detection on or off.", RunLiveDetect);
+    return Leaf("live-detect", "on|off", "switch live-finger detection on or off",
+                "Switches the module's live-finger detection on or off.", RunLiveDetect, {}, 1, 1);
 }
 
 Command CtlCommand() {
-    Command get;
-    get.name = "get";
-    get.usage = "[HEX]";
-    get.summary = "read the module's four control bytes";
-    get.description =
-        "Reads the module's four control bytes and prints them as hex. HEX (four bytes, default 00000000)\n"
-        "is sent with the request: bytes 0 and 1 as its value, bytes 2 and 3 as its index, low byte first.";
-    get.maxArgs = 1;
-    get.run = RunCtlGet;
-
-    Command set;
-    set.name = "set";
-    set.usage = "HEX";
-    set.summary = "write the module's four control bytes";
-    set.description =
-        "Writes four control bytes, given as hex (e.g. 01020304): value low, value high, index low, index high.";
-    set.minArgs = set.maxArgs = 1;
-    set.run = RunCtlSet;
-
-    Command command;
-    command.name = "ctl";
-    command.summary = "read or write the module's control values";
-    command.description = "Reads or writes the four control bytes the module keeps.";
-    command.subcommands = {get, set};
-    return command;
+    return Group(
+        "ctl", "read or write the module's control values", "Reads or writes the four control bytes the module keeps.",
+        {Leaf("get", "[HEX]", "read the module's four control bytes",
+              "Reads the module's four control bytes and prints them as hex. HEX (four bytes, default 00000000)\n"
+              "is sent with the request: bytes 0 and 1 as its value, bytes 2 and 3 as its index, low byte first.",
+              RunCtlGet, {}, 0, 1),
+         Leaf("set", "HEX", "write the module's four control bytes",
+              "Writes four control bytes, given as hex (e.g. 01020304): value low, value high, index low, index high.",
+              RunCtlSet, {}, 1, 1)});
 }
 
 }  // namespace fpcard::tool

@@ -91,18 +91,12 @@ void RunDemo(Invocation& invocation) {
 }  // namespace
 
 Command DemoCommand() {
-    Command command;
-    command.name = "demo";
-    command.usage = "[--out-dir DIR]";
-    command.summary = "a first look: identify, capture the four images, read the card (emulated module)";
-    command.description =
-        "Runs on the emulated module (the --simulate options choose which): identifies it, captures the full,\n"
-        "small, mini and extended images into PNG files in DIR (default fpcard-demo), reads the card's serial\n"
-        "number and the reader's version, one block and one value block, and prints what it did and where the\n"
-        "files are.";
-    command.options = {{"out-dir", ValueKind::Required, "DIR", "the folder for the images (default fpcard-demo)"}};
-    command.run = RunDemo;
-    return command;
+    return Leaf("demo", "[--out-dir DIR]", "a first look: identify, capture the four images, read the card (emulated module)",
+                "Runs on the emulated module (the --simulate options choose which): identifies it, captures the full,\n"
+                "small, mini and extended images into PNG files in DIR (default fpcard-demo), reads the card's serial\n"
+                "number and the reader's version, one block and one value block, and prints what it did and where the\n"
+                "files are.",
+                RunDemo, {{"out-dir", ValueKind::Required, "DIR", "the folder for the images (default fpcard-demo)"}});
 }
 
 }  // namespace fpcard::tool

@@ -94,47 +94,26 @@ const OptionSpec kAlternateRequests = {"02c", ValueKind::None, "",
 }  // namespace
 
 Command EepromCommand() {
-    Command read;
-    read.name = "read";
-    read.usage = "--address A --count N [--out FILE] [--02c]";
-    read.summary = "read sensor memory (hex dump, or raw bytes to FILE)";
-    read.description =
-        "Reads N bytes of the sensor's non-volatile memory from address A and prints them as a hex dump,\n"
-        "or writes them to FILE as raw bytes. Addresses and counts are decimal or 0x-prefixed hex.";
-    read.options = {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"},
-                    {"count", ValueKind::Required, "N", "number of bytes (1..65535)"},
-                    {"out", ValueKind::Required, "FILE", "write the raw bytes to FILE instead of a hex dump"},
-                    kAlternateRequests};
-    read.run = RunEepromRead;
-
-    Command write;
-    write.name = "write";
-    write.usage = "--address A FILE [--02c]";
-    write.summary = "write the bytes of FILE to sensor memory";
-    write.description = "Writes the raw bytes of FILE to the sensor's non-volatile memory from address A on.";
-    write.options = {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"}, kAlternateRequests};
-    write.minArgs = write.maxArgs = 1;
-    write.run = RunEepromWrite;
-
-    Command command;
-    command.name = "eeprom";
-    command.summary = "read or write the sensor's non-volatile memory";
-    command.description = "Reads or writes the sensor's non-volatile memory.";
-    command.subcommands = {read, write};
-    return command;
+    return Group(
+        "eeprom", "read or write the sensor's non-volatile memory", "Reads or writes the sensor's non-volatile memory.",
+        {Leaf("read", "--address A --count N [--out FILE] [--02c]", "read sensor memory (hex dump, or raw bytes to FILE)",
+              "Reads N bytes of the sensor's non-volatile memory from address A and prints them as a hex dump,\n"
+              "or writes them to FILE as raw bytes. Addresses and counts are decimal or 0x-prefixed hex.",
+              RunEepromRead,
+              {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"},
+               {"count", ValueKind::Required, "N", "number of bytes (1..65535)"},
+               {"out", ValueKind::Required, "FILE", "write the raw bytes to FILE instead of a hex dump"},
+               kAlternateRequests}),
+         Leaf("write", "--address A FILE [--02c]", "write the bytes of FILE to sensor memory",
+              "Writes the raw bytes of FILE to the sensor's non-volatile memory from address A on.", RunEepromWrite,
+              {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"}, kAlternateRequests}, 1, 1)});
 }
 
 Command DownloadCommand() {
-    Command command;
-    command.name = "download";
-    command.usage = "FILE";
-    command.summary = "download an image (firmware or configuration) to the module";
-    command.description =
-        "Downloads the bytes of FILE to the module in one transfer; the module interprets them (firmware or\n"
-        "configuration data). A progress line shows for large images on a terminal.";
-    command.minArgs = command.maxArgs = 1;
-    command.run = RunDownload;
-    return command;
+    return Leaf("download", "FILE", "download an image (firmware or configuration) to the module",
+                "Downloads the bytes of FILE to the module in one transfer; the module interprets them (firmware or\n"
+                "configuration data). A progress line shows for large images on a terminal.",
+                RunDownload, {}, 1, 1);
 }
 
 }  // namespace fpcard::tool

@@ -110,28 +110,18 @@ void RunInfo(Invocation& invocation) {
 }  // namespace
 
 Command ListCommand() {
-    Command command;
-    command.name = "list";
-    command.usage = "[--identify]";
-    command.summary = "list the attached modules (device path, link)";
-    command.description =
-        "Lists the attached modules: the device path and driver link of each, and which of them discovery\n"
-        "picks when no --type is given. With --identify each module is also asked for its type code and\n"
-        "protocol level, and its model family is shown.";
-    command.options = {{"identify", ValueKind::None, "", "also identify each module"}};
-    command.run = RunList;
-    return command;
+    return Leaf("list", "[--identify]", "list the attached modules (device path, link)",
+                "Lists the attached modules: the device path and driver link of each, and which of them discovery\n"
+                "picks when no --type is given. With --identify each module is also asked for its type code and\n"
+                "protocol level, and its model family is shown.",
+                RunList, {{"identify", ValueKind::None, "", "also identify each module"}});
 }
 
 Command InfoCommand() {
-    Command command;
-    command.name = "info";
-    command.summary = "identify the module and show what it reports";
-    command.description =
-        "Identifies the module and shows its USB identity, type code, model family, card-reader protocol\n"
-        "level, the raw identification reply and, for second-generation modules, the USB speed.";
-    command.run = RunInfo;
-    return command;
+    return Leaf("info", "", "identify the module and show what it reports",
+                "Identifies the module and shows its USB identity, type code, model family, card-reader protocol\n"
+                "level, the raw identification reply and, for second-generation modules, the USB speed.",
+                RunInfo);
 }
 
 }  // namespace fpcard::tool
