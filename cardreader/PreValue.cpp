@@ -1,0 +1,10 @@
+// PreValue: formats a block as a value block with a starting value; the 4
+// value bytes travel as they lie in the caller's buffer.
+
+#include "cardreader/Commands.h"
+
+unsigned char CUSB::PreValue(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
+                             unsigned char* value, unsigned short requestIndex) {
+    using namespace fpcard::detail;
+    return WriteBlockCommand(*this, kCmdPreValue, keyType, sector, block, key, value, kValueSize, requestIndex);
+}

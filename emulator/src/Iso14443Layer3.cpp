@@ -1,0 +1,45 @@
+// The ISO/IEC 14443-3 type A states of the emulated card: a card without
+// field is silent; REQA wakes an IDLE card, WUPA also a HALTed one; SELECT
+// makes a READY card ACTIVE; HLTA sends it to HALT.
+
+#include <fpcard/emulator/Card.h>
+
+namespace fpcard::emulator {
+
+void MifareClassicCard::FieldChanged(bool on) {
+    if (on && state_ == TypeAState::PowerOff) state_ = TypeAState::Idle;
+    if (!on) state_ = TypeAState::PowerOff;
+    session_ = {};
+    ResetLayer4();
+}
+
+std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeUp) {
+    if (state_ == TypeAState::PowerOff || (state_ == TypeAState::Halt && !wakeUp)) return std::nullopt;
+    state_ = TypeAState::Ready;
+    session_ = {};
+    ResetLayer4();
+    return Atqa();
+}
+
+std::optional<std::vector<std::uint8_t>> MifareClassicCard::Select() {
+    if (state_ != TypeAState::Ready) return std::nullopt;
+    state_ = TypeAState::Active;
+    std::vector<std::uint8_t> answer(uid_.begin(), uid_.end());
+    answer.push_back(Sak());
+    return answer;
+}
+
+bool MifareClassicCard::Halt() {
+    if (state_ != TypeAState::Active && state_ != TypeAState::Protocol) return false;
+    state_ = TypeAState::Halt;
+    session_ = {};
+    ResetLayer4();
+    return true;
+}
+
+bool MifareClassicCard::Activate() {
+    if (state_ == TypeAState::Active || state_ == TypeAState::Protocol) return true;
+    return Request(true) && Select();
+}
+
+}  // namespace fpcard::emulator

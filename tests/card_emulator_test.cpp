@@ -1,0 +1,209 @@
+// The emulated reader and card on their own: frame checks, access bits and
+// rules, the type A states and the block transport layer.
+
+#include "support/CardReader.h"
+
+namespace fpcard::testing {
+namespace {
+
+using emulator::AccessConditions;
+using emulator::CardKind;
+using emulator::KeyType;
+using emulator::MifareClassicCard;
+using emulator::TypeAState;
+
+TEST_F(CardReaderTest, MalformedFramesAreAnsweredWithNak) {
+    CUSB device = Module();
+    const Bytes good = Framed(0x16, {0xD0});
+    struct Case {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+    };
+    const Case cases[] = {{"STX", 0, 0x05}, {"protocol", 1, 0x00}, {"length", 2, 0x00}, {"length past ETX", 2, 0x02},
+                          {"check byte", 4, 0xD1}, {"ETX", 5, 0x04}};
+    for (const Case& c : cases) {
+        Bytes frame = good;
+        frame[c.at] = c.value;
+        frame.resize(512);
+        unsigned char reply[512];
+        unsigned short length = 0;
+        ASSERT_TRUE(device.RFFunction(frame.data(), 6, reply, &length, 0)) << c.what;
+        EXPECT_EQ(Bytes(reply, reply + length), ReplyBlock(0x15, {})) << c.what;
+    }
+}
+
+TEST(CardAccessBits, EncodeAndDecodeBothWays) {
+    struct Case {
+        AccessConditions conditions;
+        std::array<std::uint8_t, 3> bytes;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1}, {0xFF, 0x07, 0x80}},  // transport configuration
+        {{0, 0, 0, 3}, {0x7F, 0x07, 0x88}},  // trailer 011
+        {{6, 6, 6, 3}, {0x08, 0x77, 0x8F}},  // value blocks
+        {{4, 2, 1, 0}, {0xDE, 0x1B, 0x42}},  // one condition bit per group
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(emulator::EncodeAccessBytes(c.conditions), c.bytes);
+        const auto decoded = emulator::DecodeAccessBytes(c.bytes.data());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, c.conditions);
+    }
+    const std::uint8_t inconsistent[3] = {0xFF, 0x0F, 0x80};
+    EXPECT_FALSE(emulator::DecodeAccessBytes(inconsistent));
+}
+
+// A card whose sector 1 has the given conditions, key A 0xA*, key B 0xB*.
+MifareClassicCard CardWithSector1(const AccessConditions& conditions) {
+    MifareClassicCard card(CardKind::Classic1K, 3);
+    std::uint8_t* trailer = card.Memory().data() + 16 * 7;
+    const auto access = emulator::EncodeAccessBytes(conditions);
+    for (int i = 0; i < 6; ++i) {
+        trailer[i] = static_cast<std::uint8_t>(0xA0 + i);
+        trailer[10 + i] = static_cast<std::uint8_t>(0xB0 + i);
+    }
+    std::copy(access.begin(), access.end(), trailer + 6);
+    card.FieldChanged(true);
+    card.Activate();
+    return card;
+}
+
+const emulator::CardKey kA{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const emulator::CardKey kB{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+
+TEST(CardAccessRules, DataBlocksFollowTheirCondition) {
+    // Condition, key, then read / write / increment / decrement allowed.
+    struct Case {
+        std::uint8_t condition;
+        KeyType key;
+        bool read, write, increment, decrement;
+    };
+    const Case cases[] = {
+        {0, KeyType::A, true, true, true, true},    {2, KeyType::B, true, false, false, false},
+        {4, KeyType::A, true, false, false, false}, {4, KeyType::B, true, true, false, false},
+        {6, KeyType::A, true, false, false, true},  {6, KeyType::B, true, true, true, true},
+        {1, KeyType::B, true, false, false, true},  {3, KeyType::A, false, false, false, false},
+        {3, KeyType::B, true, true, false, false},  {5, KeyType::B, true, false, false, false},
+        {7, KeyType::B, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        // Blocks 4 and 5 under the condition; key B secret, so usable.
+        MifareClassicCard card = CardWithSector1({c.condition, c.condition, 0, 3});
+        // Block 5 is a value block of 7 for the value operations.
+        const std::uint8_t value7[16] = {7, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 5, 0xFA, 5, 0xFA};
+        std::copy(std::begin(value7), std::end(value7), card.Memory().begin() + 16 * 5);
+        ASSERT_TRUE(card.Authenticate(1, c.key, c.key == KeyType::A ? kA : kB));
+        const std::vector<std::uint8_t> before = card.Memory();
+
+        const std::string where = "condition " + std::to_string(c.condition) + (c.key == KeyType::A ? " A" : " B");
+        EXPECT_EQ(card.ReadBlock(4).has_value(), c.read) << where;
+        EXPECT_EQ(card.WriteBlock(4, emulator::CardBlock{1}), c.write) << where;
+        EXPECT_EQ(card.ChangeValue(5, 1, true), c.increment) << where;
+        EXPECT_EQ(card.ChangeValue(5, 1, false), c.decrement) << where;
+        if (!c.write && !c.increment && !c.decrement) {
+            EXPECT_EQ(card.Memory(), before) << where;
+        }
+    }
+}
+
+TEST(CardAccessRules, TrailerPartsFollowTheTrailerCondition) {
+    // Trailer 011: key B writes keys and access bits, key A may only read the access bits.
+    MifareClassicCard card = CardWithSector1({0, 0, 0, 3});
+    ASSERT_TRUE(card.Authenticate(1, KeyType::A, kA));
+    auto trailer = card.ReadBlock(7);
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ((*trailer)[0], 0);   // key A never
+    EXPECT_EQ((*trailer)[6], 0x7F);
+    EXPECT_EQ((*trailer)[10], 0);  // key B not readable
+    emulator::CardBlock changed{};
+    std::copy(card.Memory().begin() + 16 * 7, card.Memory().begin() + 16 * 8, changed.begin());
+    changed[0] = 0x01;
+    EXPECT_FALSE(card.WriteTrailer(1, changed));
+    ASSERT_TRUE(card.Authenticate(1, KeyType::B, kB));
+    EXPECT_TRUE(card.WriteTrailer(1, changed));
+    EXPECT_EQ(card.Memory()[16 * 7], 0x01);
+
+    // Trailer 010: key B is readable and therefore no key.
+    MifareClassicCard readable = CardWithSector1({0, 0, 0, 2});
+    EXPECT_FALSE(readable.Authenticate(1, KeyType::B, kB));
+    EXPECT_EQ(readable.State(), TypeAState::Halt);
+    readable.Activate();
+    ASSERT_TRUE(readable.Authenticate(1, KeyType::A, kA));
+    EXPECT_EQ((*readable.ReadBlock(7))[10], 0xB0);
+}
+
+TEST(CardTypeA, StatesOfTheCard) {
+    MifareClassicCard card(CardKind::Classic4K, 9);
+    EXPECT_FALSE(card.Request(true));  // no field
+    card.FieldChanged(true);
+    EXPECT_FALSE(card.Select());       // IDLE: not ready
+    ASSERT_TRUE(card.Request(false));
+    EXPECT_EQ(*card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
+    const auto selected = card.Select();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->back(), 0x38);
+    EXPECT_TRUE(card.Halt());
+    EXPECT_FALSE(card.Request(false));
+    EXPECT_TRUE(card.Request(true));
+    card.FieldChanged(false);
+    card.FieldChanged(true);
+    EXPECT_EQ(card.State(), TypeAState::Idle);
+    // Block 0 of a fresh card.
+    const auto uid = card.Uid();
+    const std::uint8_t* block0 = card.Memory().data();
+    EXPECT_TRUE(std::equal(uid.begin(), uid.end(), block0));
+    EXPECT_EQ(block0[4], uid[0] ^ uid[1] ^ uid[2] ^ uid[3]);
+    EXPECT_EQ(block0[5], 0x38);
+    EXPECT_NE(MifareClassicCard(CardKind::Classic1K, 1).Uid(), MifareClassicCard(CardKind::Classic1K, 2).Uid());
+}
+
+TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
+    MifareClassicCard card(CardKind::Classic1K, 5);
+    card.FieldChanged(true);
+    card.Activate();
+    EXPECT_FALSE(card.Rats(0x5F));  // CID 15 is reserved
+    ASSERT_TRUE(card.Rats(0x52));
+    EXPECT_FALSE(card.Pps(0xD0, 0x11, 0x00));  // another CID
+    EXPECT_FALSE(card.Pps(0xD2, 0x11, 0x09));  // different divisors each way
+    ASSERT_TRUE(card.Pps(0xD2, 0x11, 0x05));
+    EXPECT_FALSE(card.Pps(0xD2, 0x01, 0x00));  // only once
+
+    // A chained GET CHALLENGE: R(ACK) for the first part, the answer for the last.
+    const std::uint8_t head[2] = {0x00, 0x84};
+    const std::uint8_t tail[3] = {0x00, 0x00, 0x08};
+    auto ack = card.Block(0x1A, 2, head, 2);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(*ack, (Bytes{0xAA, 0x02}));
+    auto answer = card.Block(0x0B, 2, tail, 3);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), 2u + 8u + 2u);
+    EXPECT_EQ((*answer)[0], 0x0B);
+    EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00}));
+    // R(NAK) brings the last answer again.
+    EXPECT_EQ(card.Block(0xBA, 2, nullptr, 0), answer);
+
+    struct Apdu {
+        Bytes command;
+        Bytes status;
+    };
+    const Apdu apdus[] = {{{0x00, 0xA4}, {0x67, 0x00}},
+                          {{0x80, 0xA4, 0x04, 0x00, 0x00}, {0x6E, 0x00}},
+                          {{0x00, 0xA4, 0x00, 0x00, 0x00}, {0x6A, 0x86}},
+                          {{0x00, 0xA4, 0x04, 0x00, 0x09, 0xF0}, {0x67, 0x00}},
+                          {{0x00, 0xB0, 0x00, 0x00, 0x04}, {0x69, 0x86}},
+                          {{0x00, 0x84, 0x00, 0x00, 0x00}, {0x67, 0x00}},
+                          {{0x00, 0xCA, 0x00, 0x00, 0x00}, {0x6D, 0x00}}};
+    for (const Apdu& apdu : apdus) {
+        auto reply = card.Block(0x02, 2, apdu.command.data(), apdu.command.size());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(Bytes(reply->end() - 2, reply->end()), apdu.status);
+    }
+    EXPECT_FALSE(card.Block(0x06, 2, tail, 3));  // NAD is not supported
+    EXPECT_FALSE(card.Block(0xF2, 2, nullptr, 0));  // S(WTX) comes only from the card
+    EXPECT_EQ(*card.Block(0xC2, 2, nullptr, 0), Bytes{0xC2});
+    EXPECT_EQ(card.State(), TypeAState::Halt);
+}
+
+}  // namespace
+}  // namespace fpcard::testing
