@@ -27,7 +27,7 @@ std::string ModelFamily(std::uint8_t type) {
     else if (IsSecondGeneration(type)) family = "second generation";
     else return "unknown type";
     if (HasCardCommands(type)) family += ", card reader";
-    else if (HasReaderControl(type)) family += ", card reader (field and identification only)";
+    else if (HasReaderControl(type)) family += ", control-only card reader";
     return family;
 }
 
