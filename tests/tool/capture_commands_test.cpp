@@ -64,6 +64,7 @@ TEST_F(CaptureCommand, CountCapturesANumberedSeriesWithProgress) {
         Simulated({"--progress", "always", "capture", "--size", "mini", "--count", "10", "--out", Path("f.png")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("capturing: 10/10 images"), std::string::npos);
+    EXPECT_EQ(result.out, "captured 10 mini images: " + Path("f-01.png") + " to " + Path("f-10.png") + "\n");
     std::vector<std::string> expected;
     for (int i = 1; i <= 10; ++i) expected.push_back(std::string("f-") + (i < 10 ? "0" : "") + std::to_string(i) + ".png");
     std::sort(expected.begin(), expected.end());

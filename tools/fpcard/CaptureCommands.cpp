@@ -8,7 +8,8 @@
 #include "ToolError.h"
 
 #include <cstdio>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace fpcard::tool {
 namespace {
@@ -37,16 +38,28 @@ void RunCapture(Invocation& invocation) {
     if (normalize && size != ImageSize::Full) UsageError("--normalize applies to the full image only");
 
     CUSB& device = invocation.Module(false, normalize).Device();
-    std::optional<ProgressLine> progress;
-    if (count > 1) progress.emplace("capturing", count, "images");
-    for (std::uint64_t index = 1; index <= count; ++index) {
-        const std::string path = NumberedPath(out, index, count);
+    if (count == 1) {
         const CapturedImage captured = CaptureImage(device, size);
-        WriteImageFile(path, captured.image);
-        if (progress) progress->Update(index);
-        std::printf("%s %s image %u x %u%s\n", path.c_str(), ImageSizeName(size), captured.image.width,
+        WriteImageFile(out, captured.image);
+        std::printf("%s %s image %u x %u%s\n", out.c_str(), ImageSizeName(size), captured.image.width,
                     captured.image.height, captured.blank ? ": blank, the module saw no finger" : "");
+        return;
     }
+    // A series: the progress line while it runs, a summary at the end.
+    std::vector<std::string> blanks;
+    {
+        ProgressLine progress("capturing", count, "images");
+        for (std::uint64_t index = 1; index <= count; ++index) {
+            const std::string path = NumberedPath(out, index, count);
+            const CapturedImage captured = CaptureImage(device, size);
+            WriteImageFile(path, captured.image);
+            if (captured.blank) blanks.push_back(path);
+            progress.Update(index);
+        }
+    }
+    std::printf("captured %llu %s images: %s to %s\n", static_cast<unsigned long long>(count), ImageSizeName(size),
+                NumberedPath(out, 1, count).c_str(), NumberedPath(out, count, count).c_str());
+    for (const std::string& path : blanks) std::printf("%s: blank, the module saw no finger\n", path.c_str());
 }
 
 }  // namespace
@@ -58,7 +71,8 @@ Command CaptureCommand() {
                 "in .pgm. The sizes: full (256 x 292, or the module's own rows on first-generation models), small\n"
                 "(128 x 128), mini (64 x 64) and ext (the module's own geometry, unscaled). A blank image (no finger\n"
                 "on the sensor) is written and reported as such. With --count N, N images are captured in a row into\n"
-                "FILE numbered (finger-1.png, ...), with a progress line on a terminal.",
+                "files numbered after FILE (finger-01.png ... finger-20.png for --count 20), with a progress line on\n"
+                "a terminal.",
                 RunCapture,
                 {{"out", ValueKind::Required, "FILE", "the image file (.png, or .pgm for PGM)"},
                  {"size", ValueKind::Required, "full|small|mini|ext", "which image (default full)"},
