@@ -1,35 +1,60 @@
-// fpcard demo: discovers the emulated module, identifies it, switches the
-// LED and reads back sensor memory.
+// fpcard: the command-line tool of the fpcard library.
 
-#include <fpcard/CUSB.h>
-#include <fpcard/emulator/Emulator.h>
+#include "Commands.h"
+#include "Invocation.h"
+#include "Session.h"
+#include "ToolError.h"
 
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+using namespace fpcard::tool;
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+    const Command root = RootCommand();
+    const ParsedCommandLine line = ParseCommandLine(root, GlobalOptionSpecs(), args);
+    if (line.help) {
+        std::fputs(HelpText(line, GlobalOptionSpecs()).c_str(), stdout);
+        return kExitOk;
+    }
+    const GlobalOptions globals = ReadGlobalOptions(line.arguments);
+    SetProgressMode(globals.progress);
+    Invocation invocation(line, globals);
+    try {
+        line.Chosen().run(invocation);
+    } catch (...) {
+        // The command's own failure is the one to report.
+        try {
+            invocation.Finish();
+        } catch (const ToolError&) {
+        }
+        throw;
+    }
+    invocation.Finish();
+    if (std::fflush(stdout) != 0) Fail("cannot write to standard output");
+    return kExitOk;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "demo") != 0) {
-        std::fprintf(stderr, "usage: fpcard demo\n");
-        return 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // "fpcard help card dump" is "fpcard card dump --help".
+    if (!args.empty() && args.front() == "help") {
+        args.erase(args.begin());
+        args.push_back("--help");
     }
-    fpcard::emulator::Emulator emulator;
-    emulator.AddModule();
-
-    CUSB device;
-    std::printf("discovered: %s\n", device.devicePath[0] ? device.devicePath : "(none)");
-    unsigned char reply[4] = {};
-    if (!device.Init(0, reply)) {
-        std::fprintf(stderr, "fpcard: the module did not answer the identification request\n");
-        return 1;
+    try {
+        return Run(args);
+    } catch (const ToolError& error) {
+        std::fprintf(stderr, "fpcard: %s\n", error.what());
+        return error.ExitCode();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fpcard: internal error: %s\n", error.what());
+        return kExitFailure;
     }
-    std::printf("identified: type %u, protocol level %u\n", device.deviceType, device.protocolLevel);
-    std::printf("LED on: %s\n", device.SetLED(true) ? "ok" : "failed");
-    unsigned char pattern[16];
-    for (int i = 0; i < 16; ++i) pattern[i] = static_cast<unsigned char>(i * 17);
-    unsigned char back[16] = {};
-    const bool saved = device.SaveSensorEEPROM(pattern, 0x100, sizeof pattern);
-    const bool loaded = device.LoadSensorEEPROM(0x100, sizeof back, back);
-    std::printf("sensor memory at 0x100: %s\n",
-                saved && loaded && std::memcmp(pattern, back, sizeof back) == 0 ? "written and read back" : "failed");
-    return 0;
 }

@@ -1,0 +1,59 @@
+#include "CardState.h"
+
+#include "Files.h"
+#include "Hex.h"
+#include "MifareLayout.h"
+#include "ToolError.h"
+
+#include <fpcard/emulator/Reader.h>
+#ifdef FPCARD_TOOL_CARD
+#include <fpcard/emulator/Card.h>
+#endif
+
+namespace fpcard::tool {
+
+emulator::CardKind ChooseEmulatedCard(const SimulationOptions& simulation) {
+    const emulator::CardKind asked = simulation.card.value_or(emulator::CardKind::Classic1K);
+    if (simulation.cardState.empty() || !FileExists(simulation.cardState)) {
+        if (!simulation.cardState.empty() && asked == emulator::CardKind::None)
+            UsageError("--card-state needs a card in the field, not --card none");
+        return asked;
+    }
+    const Bytes state = ReadWholeFile(simulation.cardState, "the card state");
+    const CardLayout layout = LayoutForDumpSize(state.size(), "the card state " + simulation.cardState);
+    const emulator::CardKind held = layout.fourK ? emulator::CardKind::Classic4K : emulator::CardKind::Classic1K;
+    if (simulation.card && *simulation.card != held)
+        Fail("the card state " + simulation.cardState + " holds a " + layout.Name() + " card, but --card asks for another");
+    return held;
+}
+
+#ifdef FPCARD_TOOL_CARD
+
+void LoadCardState(emulator::ModuleModel& module, const SimulationOptions& simulation) {
+    if (simulation.cardState.empty() || !FileExists(simulation.cardState)) return;
+    emulator::MifareClassicCard* card = module.Reader().Card();
+    if (!card) Fail("the emulated reader holds no card to load " + simulation.cardState + " into");
+    const Bytes state = ReadWholeFile(simulation.cardState, "the card state");
+    if (state.size() != card->Memory().size())
+        Fail("the card state " + simulation.cardState + " does not fit the emulated card");
+    card->Memory() = state;
+}
+
+void SaveCardState(emulator::ModuleModel& module, const SimulationOptions& simulation) {
+    if (simulation.cardState.empty()) return;
+    emulator::MifareClassicCard* card = module.Reader().Card();
+    if (!card) return;
+    WriteFileAtomically(simulation.cardState, card->Memory().data(), card->Memory().size());
+}
+
+#else
+
+void LoadCardState(emulator::ModuleModel&, const SimulationOptions& simulation) {
+    if (!simulation.cardState.empty()) UsageError("this build has no card commands for --card-state");
+}
+
+void SaveCardState(emulator::ModuleModel&, const SimulationOptions&) {}
+
+#endif
+
+}  // namespace fpcard::tool

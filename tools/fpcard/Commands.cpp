@@ -1,0 +1,29 @@
+#include "Commands.h"
+
+namespace fpcard::tool {
+
+Command RootCommand() {
+    Command root;
+    root.name = "fpcard";
+    root.description =
+        "Drives a USB fingerprint sensor module and its contactless card reader: identify the module, capture\n"
+        "fingerprint images, read and write the sensor memory, and read, write, dump and restore MIFARE Classic\n"
+        "cards. Hardware is used by default; --simulate runs every command against an emulated module.\n"
+        "\n"
+        "Exit codes: 0 success, 1 the operation failed, 2 the command line is wrong.";
+    root.subcommands = {ListCommand(), InfoCommand(), LedCommand(), LiveDetectCommand(), CtlCommand()};
+#ifdef FPCARD_TOOL_CAPTURE
+    root.subcommands.push_back(CaptureCommand());
+#endif
+    root.subcommands.push_back(EepromCommand());
+    root.subcommands.push_back(DownloadCommand());
+#ifdef FPCARD_TOOL_CARD
+    root.subcommands.push_back(CardCommand());
+#endif
+#if defined(FPCARD_TOOL_CAPTURE) && defined(FPCARD_TOOL_CARD)
+    root.subcommands.push_back(DemoCommand());
+#endif
+    return root;
+}
+
+}  // namespace fpcard::tool

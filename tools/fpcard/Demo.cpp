@@ -1,0 +1,102 @@
+// fpcard demo: a first look at what the library does, on the emulated
+// module: identify it, capture the four image sizes to PNG files, and read
+// the card's serial number, the reader's version, a block and a value.
+
+#include "CardAccess.h"
+#include "Capture.h"
+#include "Commands.h"
+#include "ImageFile.h"
+#include "Invocation.h"
+#include "Models.h"
+#include "ToolError.h"
+
+#include <fpcard/Constants.h>
+#include <fpcard/emulator/Card.h>
+#include <fpcard/emulator/Reader.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fpcard::tool {
+namespace {
+
+constexpr unsigned kTextBlock = 4;
+constexpr unsigned kValueBlock = 5;
+constexpr std::int32_t kDemoValue = 1000;
+constexpr char kCardText[kBlockSize + 1] = "fpcard demo card";
+
+// Gives a fresh emulated card what a used one carries: a line of text in
+// block 4 and a value block in block 5. A card loaded from --card-state
+// that has content there keeps it.
+void PrepareCard(emulator::MifareClassicCard* card) {
+    if (!card) return;
+    std::uint8_t* text = card->Memory().data() + kTextBlock * kBlockSize;
+    std::uint8_t* value = card->Memory().data() + kValueBlock * kBlockSize;
+    const auto blank = [](const std::uint8_t* block) {
+        return std::all_of(block, block + kBlockSize, [](std::uint8_t b) { return b == 0; });
+    };
+    if (blank(text)) std::memcpy(text, kCardText, kBlockSize);
+    if (blank(value)) {
+        const auto bits = static_cast<std::uint32_t>(kDemoValue);
+        for (int copy = 0; copy < 3; ++copy)
+            for (int i = 0; i < 4; ++i)
+                value[4 * copy + i] = static_cast<std::uint8_t>((copy == 1 ? ~bits : bits) >> (8 * i));
+        value[12] = value[14] = static_cast<std::uint8_t>(kValueBlock);
+        value[13] = value[15] = static_cast<std::uint8_t>(~kValueBlock);
+    }
+}
+
+std::string Text(const unsigned char* data, unsigned short length) {
+    return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+void RunDemo(Invocation& invocation) {
+    const std::string folder = invocation.Args().Find("out-dir").value_or("fpcard-demo");
+    invocation.SimulateByDefault();
+    ModuleSession& session = invocation.Module(true);
+    PrepareCard(session.Emulator()->Module(0).Reader().Card());
+    CUSB& device = session.Device();
+    std::printf("fpcard demo on the emulated module\n\n");
+    std::printf("module   %s: type %u, protocol level %u, %s\n", device.devicePath, device.deviceType,
+                device.protocolLevel, ModelFamily(device.deviceType).c_str());
+
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) Fail("cannot create the folder " + folder + ": " + error.message());
+    for (ImageSize size : {ImageSize::Full, ImageSize::Small, ImageSize::Mini, ImageSize::Ext}) {
+        const CapturedImage captured = CaptureImage(device, size);
+        const std::string path = (std::filesystem::path(folder) / ("finger-" + std::string(ImageSizeName(size)) + ".png")).string();
+        WriteImageFile(path, captured.image);
+        std::printf("image    %-5s %3u x %-3u  %s%s\n", ImageSizeName(size), captured.image.width, captured.image.height,
+                    path.c_str(), captured.blank ? " (blank: no finger)" : "");
+    }
+
+    CardSession card(invocation);
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    card.Check(device.ReadSerial(data, &length, 0), "cannot read the card's serial number");
+    std::printf("card     serial number %s\n", HexString(data, length, false).c_str());
+    card.Check(device.ReadVersion(data, &length, 0), "cannot read the reader's version");
+    std::printf("reader   version %s\n", Text(data, length).c_str());
+    const auto block = card.ReadBlock(kTextBlock);
+    std::printf("%s\n", BlockLine(kTextBlock, block.data()).c_str());
+    const std::int32_t value = card.ReadValue(kValueBlock);
+    std::printf("value    block %u holds %d\n", kValueBlock, value);
+    std::printf("\nThe images are in %s/. 'fpcard --help' lists every command; add --simulate to try them here.\n",
+                folder.c_str());
+}
+
+}  // namespace
+
+Command DemoCommand() {
+    return Leaf("demo", "[--out-dir DIR]", "a first look: identify, capture the four images, read the card (emulated module)",
+                "Runs on the emulated module (the --simulate options choose which): identifies it, captures the full,\n"
+                "small, mini and extended images into PNG files in DIR (default fpcard-demo), reads the card's serial\n"
+                "number and the reader's version, one block and one value block, and prints what it did and where the\n"
+                "files are.",
+                RunDemo, {{"out-dir", ValueKind::Required, "DIR", "the folder for the images (default fpcard-demo)"}});
+}
+
+}  // namespace fpcard::tool

@@ -1,0 +1,170 @@
+#include "Session.h"
+
+#include "CardState.h"
+#include "ToolError.h"
+
+#include <fpcard/emulator/ModuleConfig.h>
+#ifdef FPCARD_TOOL_CAPTURE
+#include <fpcard/emulator/Sensor.h>
+#endif
+
+namespace fpcard::tool {
+namespace {
+
+// A fault without "@N" hits every call of its kind up to this many.
+constexpr int kEveryCall = 4096;
+
+const std::vector<OptionSpec> kGlobalOptions = {
+    {"simulate", ValueKind::Optional, "TYPE",
+     "run against an emulated module of this type code instead of hardware (default type 24: second generation, "
+     "GPIF sensor, card reader)"},
+    {"protocol-level", ValueKind::Required, "N", "with --simulate: the card-reader protocol level reported (default 2)"},
+    {"card", ValueKind::Required, "1k|4k|none", "with --simulate: the card in the reader's field (default 1k)"},
+    {"seed", ValueKind::Required, "N", "with --simulate: drives the synthetic fingerprint and the card's UID (default 1)"},
+    {"card-state", ValueKind::Required, "FILE",
+     "with --simulate: load the emulated card's memory from FILE when it exists, save it back at exit"},
+    {"fault", ValueKind::Required, "KIND[@N]",
+     "with --simulate: make the N-th call of a kind fail (every call without @N); KIND is timeout (a read that never "
+     "completes), short-read (a read that delivers one byte), read, write, control, open or alloc",
+     true},
+    {"blank", ValueKind::None, "", "with --simulate: the sensor sees no finger and delivers blank images"},
+    {"type", ValueKind::Required, "N", "use the module link of this type code instead of discovering the module"},
+    {"progress", ValueKind::Required, "auto|always|never", "progress lines on stderr (auto: only on a terminal)"},
+};
+
+emulator::CardKind ParseCardKind(const std::string& text) {
+    if (text == "1k" || text == "1K") return emulator::CardKind::Classic1K;
+    if (text == "4k" || text == "4K") return emulator::CardKind::Classic4K;
+    if (text == "none") return emulator::CardKind::None;
+    UsageError("--card must be 1k, 4k or none, not '" + text + "'");
+}
+
+struct ParsedFault {
+    bool timeout = false;
+    bool shortRead = false;
+    emulator::CallKind kind = emulator::CallKind::Read;
+    int ordinal = 0;  // 0: every call
+};
+
+ParsedFault ParseFault(const std::string& text) {
+    const std::size_t at = text.find('@');
+    const std::string name = text.substr(0, at);
+    ParsedFault fault;
+    if (at != std::string::npos)
+        fault.ordinal = static_cast<int>(ParseUnsigned(text.substr(at + 1), "the call number of --fault", kEveryCall));
+    if (at != std::string::npos && fault.ordinal == 0) UsageError("the call number of --fault counts from 1");
+    if (name == "timeout") fault.timeout = true;
+    else if (name == "short-read") fault.shortRead = true;
+    else if (name == "read") fault.kind = emulator::CallKind::Read;
+    else if (name == "write") fault.kind = emulator::CallKind::Write;
+    else if (name == "control") fault.kind = emulator::CallKind::Control;
+    else if (name == "open") fault.kind = emulator::CallKind::Open;
+    else if (name == "alloc") fault.kind = emulator::CallKind::Alloc;
+    else UsageError("--fault kind must be timeout, short-read, read, write, control, open or alloc, not '" + name +
+                    "'");
+    return fault;
+}
+
+void ConfigureSensor(emulator::ModuleModel& module, const SimulationOptions& simulation) {
+#ifdef FPCARD_TOOL_CAPTURE
+    module.Sensor().SetBlank(simulation.blank);
+#else
+    (void)module;
+    if (simulation.blank) UsageError("this build has no capture commands for --blank");
+#endif
+}
+
+std::string LinkDescription(const CUSB& device) { return device.devicePath[0] ? device.devicePath : "(no path)"; }
+
+}  // namespace
+
+const std::vector<OptionSpec>& GlobalOptionSpecs() { return kGlobalOptions; }
+
+GlobalOptions ReadGlobalOptions(const Arguments& arguments) {
+    GlobalOptions options;
+    SimulationOptions& simulation = options.simulation;
+    simulation.enabled = arguments.Has("simulate");
+    if (simulation.enabled) {
+        const std::string type = *arguments.Find("simulate");
+        if (!type.empty()) {
+            simulation.type = static_cast<std::uint8_t>(ParseUnsigned(type, "the type of --simulate", 255));
+            if (emulator::LinkNameForType(simulation.type).empty())
+                UsageError("there is no emulated module of type " + type +
+                           "; the types are 1 to 12, 14, 18 to 27, 30 and 31");
+        }
+    }
+    for (const char* name : {"protocol-level", "card", "seed", "card-state", "fault", "blank"})
+        if (arguments.Has(name) && !simulation.enabled) UsageError(std::string("--") + name + " needs --simulate");
+    simulation.protocolLevel = static_cast<std::uint8_t>(arguments.UnsignedOr("protocol-level", 255, 2));
+    if (arguments.Has("card")) simulation.card = ParseCardKind(*arguments.Find("card"));
+    simulation.seed = static_cast<std::uint32_t>(arguments.UnsignedOr("seed", 0xFFFFFFFFu, 1));
+    simulation.cardState = arguments.Find("card-state").value_or("");
+    simulation.faults = arguments.All("fault");
+    simulation.blank = arguments.Has("blank");
+    for (const std::string& fault : simulation.faults) ParseFault(fault);
+    if (arguments.Has("type")) options.type = static_cast<int>(arguments.Unsigned("type", 31));
+    if (arguments.Has("progress")) options.progress = ParseProgressMode(*arguments.Find("progress"));
+    return options;
+}
+
+ModuleSession::ModuleSession(const GlobalOptions& options, bool normalizeImages) : options_(options) {
+    if (options_.simulation.enabled) BuildEmulatedModule();
+    device_.emplace(options_.type.value_or(0), normalizeImages);
+    CUSB& device = *device_;
+    if (device.devicePath[0] == 0) {
+        if (options_.type)
+            Fail("type code " + std::to_string(*options_.type) + " has no module link");
+        Fail(Simulated() ? "the emulated module was not found"
+                         : "no fingerprint module found (none attached, or its driver is missing); add --simulate "
+                           "to use the emulated module");
+    }
+    const bool opened = device.USBOn();
+    device.USBOff();
+    if (!opened) {
+        Fail("cannot open the module at " + LinkDescription(device) +
+             (Simulated() ? " (no emulated module has that link)"
+                          : ": it is not attached, its driver is missing, or another program uses it; add --simulate "
+                            "to use the emulated module"));
+    }
+}
+
+ModuleSession::~ModuleSession() = default;
+
+void ModuleSession::BuildEmulatedModule() {
+    const SimulationOptions& simulation = options_.simulation;
+    emulator::ModuleConfig config;
+    config.type = simulation.type;
+    config.protocolLevel = simulation.protocolLevel;
+    config.seed = simulation.seed;
+    config.card = ChooseEmulatedCard(simulation);
+    emulator_ = std::make_unique<emulator::Emulator>();
+    emulator::ModuleModel& module = emulator_->AddModule(config);
+    LoadCardState(module, simulation);
+    ConfigureSensor(module, simulation);
+}
+
+void ModuleSession::Identify() {
+    if (!device_->Init(0, identification_.data())) Fail("the module did not answer the identification request");
+}
+
+void ModuleSession::ArmFaults() {
+    if (!emulator_) return;
+    emulator_->ResetLog();
+    emulator::FaultPlan& plan = emulator_->Faults();
+    for (const std::string& text : options_.simulation.faults) {
+        const ParsedFault fault = ParseFault(text);
+        const int first = fault.ordinal == 0 ? 1 : fault.ordinal;
+        const int last = fault.ordinal == 0 ? kEveryCall : fault.ordinal;
+        for (int ordinal = first; ordinal <= last; ++ordinal) {
+            if (fault.timeout) plan.PendRead(ordinal);
+            else if (fault.shortRead) plan.ShortRead(ordinal, 1);
+            else plan.FailCall(fault.kind, ordinal);
+        }
+    }
+}
+
+void ModuleSession::SaveCardState() {
+    if (emulator_) tool::SaveCardState(emulator_->Module(0), options_.simulation);
+}
+
+}  // namespace fpcard::tool

@@ -1,0 +1,77 @@
+#pragma once
+
+// The module a command talks to: attached hardware, or (with --simulate)
+// an emulated module built from the simulation options. The session finds
+// the module, makes sure it opens, identifies it when the command needs
+// that, and arms the simulated faults for the command itself.
+
+#include "Cli.h"
+#include "Progress.h"
+
+#include <fpcard/CUSB.h>
+#include <fpcard/emulator/Emulator.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fpcard::tool {
+
+constexpr std::uint8_t kDefaultSimulatedType = 24;
+
+struct SimulationOptions {
+    bool enabled = false;
+    std::uint8_t type = kDefaultSimulatedType;
+    std::uint8_t protocolLevel = 2;
+    std::optional<emulator::CardKind> card;  // unset: 1K, or what the card-state file holds
+    std::uint32_t seed = 1;
+    std::string cardState;                   // file of the emulated card's memory, or empty
+    std::vector<std::string> faults;         // KIND[@N]
+    bool blank = false;                      // the sensor sees no finger
+};
+
+struct GlobalOptions {
+    SimulationOptions simulation;
+    std::optional<int> type;  // select the link of this type code instead of discovering
+    ProgressMode progress = ProgressMode::Auto;
+};
+
+const std::vector<OptionSpec>& GlobalOptionSpecs();
+// Checks the global options; a simulation option without --simulate is a
+// usage error.
+GlobalOptions ReadGlobalOptions(const Arguments& arguments);
+
+class ModuleSession {
+public:
+    // Finds the module and checks that it opens; fails with a line that
+    // says what is missing (and suggests --simulate on hardware).
+    ModuleSession(const GlobalOptions& options, bool normalizeImages);
+    ~ModuleSession();
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    CUSB& Device() { return *device_; }
+    bool Simulated() const { return emulator_ != nullptr; }
+    emulator::Emulator* Emulator() { return emulator_.get(); }
+
+    // Init(0, ...); fails with a line when the module does not answer.
+    void Identify();
+    const std::array<std::uint8_t, 4>& IdentificationReply() const { return identification_; }
+    // Arms the --fault options; called once the command's own work starts.
+    void ArmFaults();
+    // Writes the emulated card back to the --card-state file, if any.
+    void SaveCardState();
+
+private:
+    void BuildEmulatedModule();
+
+    GlobalOptions options_;
+    std::unique_ptr<emulator::Emulator> emulator_;
+    std::optional<CUSB> device_;
+    std::array<std::uint8_t, 4> identification_{};
+};
+
+}  // namespace fpcard::tool
