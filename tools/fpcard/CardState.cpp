@@ -6,9 +6,7 @@
 #include "ToolError.h"
 
 #include <fpcard/emulator/Reader.h>
-#ifdef FPCARD_TOOL_CARD
 #include <fpcard/emulator/Card.h>
-#endif
 
 namespace fpcard::tool {
 
@@ -27,8 +25,6 @@ emulator::CardKind ChooseEmulatedCard(const SimulationOptions& simulation) {
     return held;
 }
 
-#ifdef FPCARD_TOOL_CARD
-
 void LoadCardState(emulator::ModuleModel& module, const SimulationOptions& simulation) {
     if (simulation.cardState.empty() || !FileExists(simulation.cardState)) return;
     emulator::MifareClassicCard* card = module.Reader().Card();
@@ -45,15 +41,5 @@ void SaveCardState(emulator::ModuleModel& module, const SimulationOptions& simul
     if (!card) return;
     WriteFileAtomically(simulation.cardState, card->Memory().data(), card->Memory().size());
 }
-
-#else
-
-void LoadCardState(emulator::ModuleModel&, const SimulationOptions& simulation) {
-    if (!simulation.cardState.empty()) UsageError("this build has no card commands for --card-state");
-}
-
-void SaveCardState(emulator::ModuleModel&, const SimulationOptions&) {}
-
-#endif
 
 }  // namespace fpcard::tool

@@ -11,18 +11,8 @@ Command RootCommand() {
         "cards. Hardware is used by default; --simulate runs every command against an emulated module.\n"
         "\n"
         "Exit codes: 0 success, 1 the operation failed, 2 the command line is wrong.";
-    root.subcommands = {ListCommand(), InfoCommand(), LedCommand(), LiveDetectCommand(), CtlCommand()};
-#ifdef FPCARD_TOOL_CAPTURE
-    root.subcommands.push_back(CaptureCommand());
-#endif
-    root.subcommands.push_back(EepromCommand());
-    root.subcommands.push_back(DownloadCommand());
-#ifdef FPCARD_TOOL_CARD
-    root.subcommands.push_back(CardCommand());
-#endif
-#if defined(FPCARD_TOOL_CAPTURE) && defined(FPCARD_TOOL_CARD)
-    root.subcommands.push_back(DemoCommand());
-#endif
+    root.subcommands = {ListCommand(),    InfoCommand(),   LedCommand(),      LiveDetectCommand(), CtlCommand(),
+                        CaptureCommand(), EepromCommand(), DownloadCommand(), CardCommand(),       DemoCommand()};
     return root;
 }
 

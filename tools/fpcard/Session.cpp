@@ -4,9 +4,7 @@
 #include "ToolError.h"
 
 #include <fpcard/emulator/ModuleConfig.h>
-#ifdef FPCARD_TOOL_CAPTURE
 #include <fpcard/emulator/Sensor.h>
-#endif
 
 namespace fpcard::tool {
 namespace {
@@ -66,12 +64,7 @@ ParsedFault ParseFault(const std::string& text) {
 }
 
 void ConfigureSensor(emulator::ModuleModel& module, const SimulationOptions& simulation) {
-#ifdef FPCARD_TOOL_CAPTURE
     module.Sensor().SetBlank(simulation.blank);
-#else
-    (void)module;
-    if (simulation.blank) UsageError("this build has no capture commands for --blank");
-#endif
 }
 
 std::string LinkDescription(const CUSB& device) { return device.devicePath[0] ? device.devicePath : "(no path)"; }
