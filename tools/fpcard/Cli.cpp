@@ -11,9 +11,9 @@
 namespace fpcard::tool {
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs)
-        if (spec.name == name) return &spec;
+const OptionSpec* FindSpec(const std::vector<OptionSpec>& definitions, const std::string& name) {
+    for (const OptionSpec& definition : definitions)
+        if (definition.name == name) return &definition;
     return nullptr;
 }
 
@@ -149,16 +149,16 @@ ParsedCommandLine ParseCommandLine(const Command& root, const std::vector<Option
         if (!onlyPositionals && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
             const std::size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionSpec* spec = FindSpec(current.options, name);
-            if (!spec) spec = FindSpec(globalOptions, name);
-            if (!spec) UsageError("unknown option '--" + name + "'" + SeeHelp(line));
-            if (!spec->repeatable && line.arguments.Has(name)) UsageError("--" + name + " is given twice");
+            const OptionSpec* definition = FindSpec(current.options, name);
+            if (!definition) definition = FindSpec(globalOptions, name);
+            if (!definition) UsageError("unknown option '--" + name + "'" + SeeHelp(line));
+            if (!definition->repeatable && line.arguments.Has(name)) UsageError("--" + name + " is given twice");
             std::string value;
             if (equals != std::string::npos) {
-                if (spec->kind == ValueKind::None) UsageError("--" + name + " takes no value");
+                if (definition->kind == ValueKind::None) UsageError("--" + name + " takes no value");
                 value = arg.substr(equals + 1);
-            } else if (spec->kind == ValueKind::Required) {
-                if (i + 1 >= args.size()) UsageError("--" + name + " needs a value (" + spec->valueName + ")");
+            } else if (definition->kind == ValueKind::Required) {
+                if (i + 1 >= args.size()) UsageError("--" + name + " needs a value (" + definition->valueName + ")");
                 value = args[++i];
             }
             line.arguments.Add(name, value);
