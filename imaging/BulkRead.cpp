@@ -6,8 +6,11 @@
 namespace fpcard::detail {
 
 bool TimedRead(CUSB& device, platform::ScopedEvent& event, unsigned char* target, std::uint32_t size) {
+    // A pending read is cancelled before the device closes and the event
+    // goes last; with nothing pending the event is closed first.
     auto fail = [&](bool cancel) {
         if (cancel) platform::Cancel(device.readPipe);
+        if (!cancel) event.Reset();
         device.USBOff();
         event.Reset();
         return false;

@@ -1,0 +1,60 @@
+// Order of the clean-up calls of the bulk read primitives.
+
+#include "support/EmulatedModule.h"
+#include "support/ImagingReference.h"
+
+#include <functional>
+
+namespace fpcard::testing {
+namespace {
+
+using emulator::CallKind;
+
+class BulkReadCleanUp : public EmulatedModule {
+protected:
+    emulator::ModuleModel& module = Plug(22);
+    CUSB device{22};
+
+    void Open() {
+        device.overlappedRead = 1;
+        ASSERT_TRUE(device.USBOn());
+        module.QueueIn(RandomBytes(GPIF_FRAME_SIZE, 1));
+        emu.ResetLog();
+    }
+
+    // The handles closed, in order.
+    std::vector<void*> Closed() const {
+        std::vector<void*> handles;
+        for (const auto& call : Calls(CallKind::Close)) handles.push_back(call.handle);
+        return handles;
+    }
+};
+
+// A timed read that fails outright (no pending read to cancel) closes its
+// event first and the device after it.
+TEST_F(BulkReadCleanUp, ReadThatFailsAtOnceClosesTheEventBeforeTheDevice) {
+    Bytes buffer(GPIF_FRAME_SIZE);
+    const std::pair<const char*, std::function<bool()>> reads[] = {
+        {"SyncReadIO", [&] { return device.SyncReadIO(buffer.data(), 512, 8, 1); }},
+        {"GetGpifFrame", [&] { return device.GetGpifFrame(buffer.data(), 1); }},
+        {"GetGpifData", [&] { return device.GetGpifData(buffer.data(), 100, 1, 2); }},
+    };
+    for (const auto& [name, read] : reads) {
+        Open();
+        const std::vector<void*> deviceHandles{device.deviceHandle, device.readPipe, device.writePipe};
+        emu.Faults().Clear();
+        emu.Faults().FailCall(CallKind::Read, 1);
+        EXPECT_FALSE(read()) << name;
+        const auto events = Calls(CallKind::NewEvent);
+        ASSERT_EQ(events.size(), 1u) << name;
+        const std::vector<void*> closed = Closed();
+        ASSERT_EQ(closed.size(), 4u) << name;
+        EXPECT_EQ(closed[0], events[0].handle) << name;
+        EXPECT_EQ(std::vector<void*>(closed.begin() + 1, closed.end()), deviceHandles) << name;
+        EXPECT_TRUE(Calls(CallKind::Cancel).empty()) << name;
+        EXPECT_TRUE(LeftNothingOpen(device, emu)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace fpcard::testing
