@@ -106,6 +106,7 @@ struct ScanFailure {
     const char* name;
     CallKind kind;
     bool expectedResult;
+    std::uint32_t error = 31;  // the failed call's last error
 };
 
 void PrintTo(const ScanFailure& c, std::ostream* os) { *os << c.name; }
@@ -116,7 +117,7 @@ TEST_P(ScanFailures, EndCleanly) {
     Plug(22);
     CUSB device(16);
     emu.ResetLog();
-    emu.Faults().FailCall(GetParam().kind, 1);
+    emu.Faults().FailCall(GetParam().kind, 1, GetParam().error);
     EXPECT_EQ(device.FindExistingDevice(), GetParam().expectedResult);
     EXPECT_TRUE(LeftNothingOpen(device, emu));
 }
@@ -126,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScanFailure{"ListUnavailable", CallKind::DeviceListOpen, false},
                       ScanFailure{"EnumerationEnds", CallKind::DeviceListEnum, true},  // counts as complete
                       ScanFailure{"PropertyReadFails", CallKind::DeviceListProperty, false},
+                      // "Too small" without a larger size would ask the same for ever.
+                      ScanFailure{"TooSmallWithoutALargerSize", CallKind::DeviceListProperty, false, 122},
                       ScanFailure{"BufferCannotBeHad", CallKind::Alloc, false}),
     [](const auto& info) { return info.param.name; });
 
