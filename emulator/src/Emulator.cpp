@@ -5,18 +5,14 @@
 #include <stdexcept>
 
 namespace fpcard::emulator {
-namespace {
-platform::Driver* previousDriver = nullptr;
-}
 
 Emulator::Emulator() : adapter_(std::make_unique<DriverAdapter>()) {
-    previousDriver = platform::InstallDriver(adapter_.get());
+    previous_ = platform::InstallDriver(adapter_.get());
 }
 
 Emulator::~Emulator() {
     adapter_->DropPendingReads();
-    platform::InstallDriver(previousDriver);
-    previousDriver = nullptr;
+    platform::InstallDriver(previous_);
 }
 
 ModuleModel& Emulator::AddModule(const ModuleConfig& config) {

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace fpcard::platform {
+class Driver;
+}
+
 namespace fpcard::emulator {
 
 // Resources open right now.
@@ -79,6 +83,7 @@ public:
 
 private:
     std::unique_ptr<DriverAdapter> adapter_;
+    platform::Driver* previous_ = nullptr;  // the driver to put back
 };
 
 }  // namespace fpcard::emulator
