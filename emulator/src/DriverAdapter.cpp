@@ -110,7 +110,7 @@ Handle DriverAdapter::Open(const char* path, std::uint32_t access, std::uint32_t
     std::string pipe;
     if (const std::size_t slash = link.find('\\'); slash != std::string::npos) {
         pipe = link.substr(slash + 1);
-        link = link.substr(0, slash);
+        link.resize(slash);
     }
     ModuleModel* module = nullptr;
     for (Device& device : devices_)
@@ -175,7 +175,8 @@ bool DriverAdapter::Control(Handle h, std::uint32_t code, const void* in, std::u
         record.transferred = 18;
         return Finish(record, true);
     }
-    if (code != kVendorRequestCode || inSize < kRequestBlockSize || outSize < kRequestBlockSize || out == nullptr)
+    if (code != kVendorRequestCode || in == nullptr || inSize < kRequestBlockSize || outSize < kRequestBlockSize ||
+        out == nullptr)
         return Finish(record, false, platform::kErrorInvalidParameter);
 
     std::uint8_t block[kRequestBlockSize];
