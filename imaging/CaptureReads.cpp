@@ -1,10 +1,17 @@
 #include "imaging/CaptureReads.h"
 
+#include "device/AnnouncedTransfer.h"
 #include "platform/Resources.h"
 
 #include <cstring>
 
 namespace fpcard::detail {
+
+bool ReadRows(CUSB& device, unsigned char* target, std::size_t rowSize, std::size_t rowCount) {
+    for (std::size_t r = 0; r < rowCount; ++r)
+        if (!BlockingRead(device, target + r * rowSize, static_cast<unsigned>(rowSize))) return false;
+    return true;
+}
 
 bool ReadGpifImage(CUSB& device, unsigned char timed, bool (CUSB::*format)(unsigned char*), unsigned char* target,
                    std::size_t size) {

@@ -11,7 +11,6 @@
 #include "imaging/ReadPaths.h"
 #include "platform/Resources.h"
 
-
 namespace {
 
 using namespace fpcard::detail;
@@ -29,12 +28,6 @@ bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, 
         if (!BlockingRead(device, line.Data(), static_cast<unsigned>(lineSize))) return false;
         PackNibblePairs(line.Data(), imageBuffer + r * rowLength, rowLength);
     }
-    return true;
-}
-
-bool ReadRows(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
-    for (std::size_t r = 0; r < rowCount; ++r)
-        if (!BlockingRead(device, imageBuffer + r * rowLength, static_cast<unsigned>(rowLength))) return false;
     return true;
 }
 
@@ -57,7 +50,7 @@ bool CUSB::GetExtImage(unsigned char* imageBuffer, unsigned short requestValue, 
     const std::size_t rowCount = status.RowCount();
     if (rowLength == 0 || rowCount == 0) return false;  // refused: no image to read
     if (type == kNibbleType) return ReadNibbleLines(*this, rowLength, rowCount, imageBuffer);
-    if (!ReadRows(*this, rowLength, rowCount, imageBuffer)) return false;
+    if (!ReadRows(*this, imageBuffer, rowLength, rowCount)) return false;
     if (kMirroredTypes.Contains(type))
         MirrorRows(imageBuffer, rowLength, rowCount);
     else

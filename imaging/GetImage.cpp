@@ -32,13 +32,6 @@ struct Staging {
     bool succeeded = false;
 };
 
-bool ReadRowPairs(CUSB& device, const CaptureStatus& status, Staging& staging) {
-    const std::size_t readSize = 2 * staging.rowLength;
-    for (std::size_t i = 0; i < status.heightUnits; ++i)
-        if (!BlockingRead(device, staging.image.Data() + i * readSize, static_cast<unsigned>(readSize))) return false;
-    return true;
-}
-
 bool ReadMirroredLines(CUSB& device, Staging& staging, unsigned char* imageBuffer) {
     std::memset(imageBuffer, 255, staging.rowLength * staging.rowCount);
     Buffer line(kLineBufferSize);
@@ -55,15 +48,12 @@ bool ReadMirroredLines(CUSB& device, Staging& staging, unsigned char* imageBuffe
 bool StageImage(CUSB& device, const CaptureStatus& status, Staging& staging, unsigned char* imageBuffer) {
     const unsigned char type = status.reportedType;
     if (kSingleReadTypes.Contains(type)) {
-        constexpr unsigned half = FULL_IMAGE_SIZE / 2;
-        if (!BlockingRead(device, staging.image.Data(), half) ||
-            !BlockingRead(device, staging.image.Data() + half, half))
-            return false;
+        if (!ReadRows(device, staging.image.Data(), FULL_IMAGE_SIZE / 2, 2)) return false;  // in two halves
     } else if (kFinishedImageTypes.Contains(type)) {
         if (!ReadFinishedImage(device, FULL_IMAGE_WIDTH, FULL_IMAGE_HEIGHT, staging.image.Data())) return false;
     } else if (kLineTypes.Contains(type)) {
         return ReadMirroredLines(device, staging, imageBuffer);
-    } else if (!ReadRowPairs(device, status, staging)) {
+    } else if (!ReadRows(device, staging.image.Data(), 2 * staging.rowLength, status.heightUnits)) {  // two rows a read
         return false;
     }
     if (type == kReversedType)

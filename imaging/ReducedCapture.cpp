@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kBlockSize = 512;
 
-bool ReadInBlocks(CUSB& device, const ReducedImage& image, unsigned char* imageBuffer) {
-    for (std::size_t at = 0; at < image.size; at += kBlockSize)
-        if (!BlockingRead(device, imageBuffer + at, kBlockSize)) return false;
-    return true;
-}
-
 }  // namespace
 
 bool CaptureReducedImage(CUSB& device, const ReducedImage& image, unsigned char* imageBuffer,
@@ -33,7 +27,7 @@ bool CaptureReducedImage(CUSB& device, const ReducedImage& image, unsigned char*
         return ReadFinishedImage(device, static_cast<int>(kBlockSize), static_cast<int>(image.size / kBlockSize),
                                  imageBuffer);
     if (kSingleReadTypes.Contains(type)) return BlockingRead(device, imageBuffer, static_cast<unsigned>(image.size));
-    if (!ReadInBlocks(device, image, imageBuffer)) return false;
+    if (!ReadRows(device, imageBuffer, kBlockSize, image.size / kBlockSize)) return false;
     if (!kFirstGenerationTypes.Contains(type)) ReverseInvert(imageBuffer, image.size);
     return true;
 }
