@@ -1,5 +1,7 @@
 #include "DriverAdapter.h"
 
+#include "ByteOrder.h"
+
 #include <fpcard/emulator/ModuleModel.h>
 
 #include <algorithm>
@@ -17,8 +19,6 @@ constexpr std::uint32_t kDescriptorCode = 0x220010;
 constexpr std::uint32_t kRequestBlockSize = 12;
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 constexpr char kPrefix[] = "\\\\.\\";
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 

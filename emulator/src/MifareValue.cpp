@@ -3,6 +3,7 @@
 
 #include <fpcard/emulator/Card.h>
 
+#include "ByteOrder.h"
 #include "MifareAccess.h"
 
 #include <limits>
@@ -11,21 +12,12 @@ namespace fpcard::emulator {
 
 namespace {
 
-void PutValue(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetValue(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 CardBlock ValueBlock(std::int32_t value, std::uint8_t address) {
     CardBlock block{};
     const auto raw = static_cast<std::uint32_t>(value);
-    PutValue(block.data(), raw);
-    PutValue(block.data() + 4, ~raw);
-    PutValue(block.data() + 8, raw);
+    PutLe32(block.data(), raw);
+    PutLe32(block.data() + 4, ~raw);
+    PutLe32(block.data() + 8, raw);
     block[12] = address;
     block[13] = static_cast<std::uint8_t>(~address);
     block[14] = address;
@@ -35,8 +27,8 @@ CardBlock ValueBlock(std::int32_t value, std::uint8_t address) {
 
 // The value of a block in value format.
 std::optional<std::int32_t> ValueOf(const std::uint8_t* bytes) {
-    const std::uint32_t raw = GetValue(bytes);
-    const bool consistent = GetValue(bytes + 4) == ~raw && GetValue(bytes + 8) == raw && bytes[12] == bytes[14] &&
+    const std::uint32_t raw = Le32(bytes);
+    const bool consistent = Le32(bytes + 4) == ~raw && Le32(bytes + 8) == raw && bytes[12] == bytes[14] &&
                             bytes[13] == static_cast<std::uint8_t>(~bytes[12]) && bytes[15] == bytes[13];
     if (!consistent) return std::nullopt;
     return static_cast<std::int32_t>(raw);

@@ -2,6 +2,8 @@
 #include <fpcard/emulator/Reader.h>
 #include <fpcard/emulator/Sensor.h>
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +55,7 @@ std::optional<std::array<std::uint8_t, 4>> ModuleModel::Control(const SetupPacke
 
     std::optional<std::uint32_t> answer = Answer(setup);
     if (!answer) return std::nullopt;
-    return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(*answer), static_cast<std::uint8_t>(*answer >> 8),
-                                       static_cast<std::uint8_t>(*answer >> 16),
-                                       static_cast<std::uint8_t>(*answer >> 24)};
+    return Le32Bytes(*answer);
 }
 
 std::optional<std::uint32_t> ModuleModel::Answer(const SetupPacket& setup) {
@@ -111,20 +111,17 @@ void ModuleModel::InstallCoreHandlers() {
         return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(s.value), static_cast<std::uint8_t>(s.value >> 8),
                                            static_cast<std::uint8_t>(s.index), static_cast<std::uint8_t>(s.index >> 8)};
     };
-    auto word = [](const std::array<std::uint8_t, 4>& b) {
-        return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
-    };
 
     SetControlHandler(0xC0, [this, bytesOf](const SetupPacket& s) {
         controlValues_ = bytesOf(s);
         return std::optional<std::uint32_t>(kAccepted);
     });
-    SetControlHandler(0xC1, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(controlValues_)); });
-    SetControlHandler(0xC2, [this, word](const SetupPacket&) {
-        return std::optional<std::uint32_t>(
-            word({config_.type, config_.protocolLevel, config_.identByte2, config_.identByte3}));
+    SetControlHandler(0xC1, [this](const SetupPacket&) { return std::optional<std::uint32_t>(Le32(controlValues_.data())); });
+    SetControlHandler(0xC2, [this](const SetupPacket&) {
+        const std::uint8_t ident[4] = {config_.type, config_.protocolLevel, config_.identByte2, config_.identByte3};
+        return std::optional<std::uint32_t>(Le32(ident));
     });
-    SetControlHandler(0xC3, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(initOtherAnswer_)); });
+    SetControlHandler(0xC3, [this](const SetupPacket&) { return std::optional<std::uint32_t>(Le32(initOtherAnswer_.data())); });
     SetControlHandler(0xC4, [this](const SetupPacket& s) {
         ledOn_ = s.value != 0;
         return std::optional<std::uint32_t>(kAccepted);
@@ -133,7 +130,7 @@ void ModuleModel::InstallCoreHandlers() {
         liveDetectOn_ = s.value != 0;
         return std::optional<std::uint32_t>(kAccepted);
     });
-    SetControlHandler(0xCD, [this, word](const SetupPacket&) { return std::optional<std::uint32_t>(word(usbSpeedAnswer_)); });
+    SetControlHandler(0xCD, [this](const SetupPacket&) { return std::optional<std::uint32_t>(Le32(usbSpeedAnswer_.data())); });
 
     // Image download: the size is announced, the bytes follow on the OUT pipe.
     SetControlHandler(0xCA, [this](const SetupPacket&) {

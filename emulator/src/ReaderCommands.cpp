@@ -2,6 +2,8 @@
 
 #include <fpcard/emulator/Reader.h>
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,11 +20,7 @@ constexpr std::size_t kSectorsPerFieldRead = 5;
 constexpr std::size_t kKeyAt = 3;
 constexpr std::size_t kBlockPayloadAt = 9;
 
-std::int32_t LittleEndian32(const std::uint8_t* bytes) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-                                     (static_cast<std::uint32_t>(bytes[2]) << 16) |
-                                     (static_cast<std::uint32_t>(bytes[3]) << 24));
-}
+std::int32_t SignedLe32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(Le32(bytes)); }
 
 CardBlock BlockFrom(const std::uint8_t* bytes) {
     CardBlock block{};
@@ -122,21 +120,20 @@ ReaderModel::Answer ReaderModel::RunSecondGeneration(std::uint8_t command, const
     case 0xBD: {
         if (!params(13)) return nak;
         const auto target = blockCommand();
-        return okIf(target && target->first->FormatValue(target->second, LittleEndian32(p.data() + kBlockPayloadAt)));
+        return okIf(target && target->first->FormatValue(target->second, SignedLe32(p.data() + kBlockPayloadAt)));
     }
     case 0xBE: {
         if (!params(9)) return nak;
         const auto target = blockCommand();
         const auto value = target ? target->first->ReadValue(target->second) : std::nullopt;
         if (!value) return nak;
-        const auto raw = static_cast<std::uint32_t>(*value);
-        return ok({static_cast<std::uint8_t>(raw), static_cast<std::uint8_t>(raw >> 8),
-                   static_cast<std::uint8_t>(raw >> 16), static_cast<std::uint8_t>(raw >> 24)});
+        const auto bytes = Le32Bytes(static_cast<std::uint32_t>(*value));
+        return ok(Bytes(bytes.begin(), bytes.end()));
     }
     case 0xBF: {
         if (!params(15) || (p[9] != kIncrement && p[9] != kDecrement) || p[14] != p[2]) return nak;
         const auto target = blockCommand();
-        return okIf(target && target->first->ChangeValue(target->second, LittleEndian32(p.data() + 10),
+        return okIf(target && target->first->ChangeValue(target->second, SignedLe32(p.data() + 10),
                                                           p[9] == kIncrement));
     }
     case 0xFB: {
