@@ -5,9 +5,6 @@
 
 #include <fpcard/Constants.h>
 
-#include <algorithm>
-#include <initializer_list>
-
 namespace fpcard::tool {
 namespace {
 
@@ -22,10 +19,6 @@ struct StatusWord {
 
 StatusWord Decode(std::uint32_t word) {
     return {static_cast<std::uint8_t>(word), (word & kBlankFlag) != 0, (word >> 16) & 0xFF, (word >> 24) & 0xFF};
-}
-
-bool OneOf(std::uint8_t type, std::initializer_list<int> codes) {
-    return std::find(codes.begin(), codes.end(), type) != codes.end();
 }
 
 struct Geometry {
@@ -45,8 +38,8 @@ Geometry FullGeometry(const StatusWord& word, bool normalized) {
 // What GetExtImage delivers: the sensor image of the GPIF models, the
 // large frame's 8-unit geometry, or the rows the module reported.
 Geometry ExtGeometry(const StatusWord& word) {
-    if (OneOf(word.type, {18, 19, 22, 23, 24, 25})) return {SENSOR_IMAGE_WIDTH, SENSOR_IMAGE_HEIGHT};
-    if (OneOf(word.type, {27, 30, 31})) return {8 * word.widthUnits, 8 * word.heightUnits};
+    if (HasGpifSensor(word.type)) return {SENSOR_IMAGE_WIDTH, SENSOR_IMAGE_HEIGHT};
+    if (HasLargeFrameSensor(word.type)) return {8 * word.widthUnits, 8 * word.heightUnits};
     return {2 * word.widthUnits, 2 * word.heightUnits};
 }
 

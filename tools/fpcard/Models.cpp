@@ -2,28 +2,19 @@
 
 #include <fpcard/Constants.h>
 
-#include <initializer_list>
-
 namespace fpcard::tool {
-namespace {
-
-bool OneOf(std::uint8_t type, std::initializer_list<int> codes) {
-    for (int code : codes)
-        if (type == code) return true;
-    return false;
-}
-
-}  // namespace
 
 bool IsSecondGeneration(std::uint8_t type) { return OneOf(type, {14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31}); }
+bool HasGpifSensor(std::uint8_t type) { return OneOf(type, {18, 19, 22, 23, 24, 25}); }
+bool HasLargeFrameSensor(std::uint8_t type) { return OneOf(type, {27, 30, 31}); }
 bool HasCardCommands(std::uint8_t type) { return OneOf(type, {8, 9, 12, 18, 24, 30}); }
 bool HasReaderControl(std::uint8_t type) { return OneOf(type, {8, 9, 12, 18, 19, 24, 25, 30, 31}); }
 
 std::string ModelFamily(std::uint8_t type) {
     std::string family;
     if (OneOf(type, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) family = "first generation";
-    else if (OneOf(type, {18, 19, 22, 23, 24, 25})) family = "second generation, GPIF sensor";
-    else if (OneOf(type, {27, 30, 31})) family = "second generation, large-frame sensor";
+    else if (HasGpifSensor(type)) family = "second generation, GPIF sensor";
+    else if (HasLargeFrameSensor(type)) family = "second generation, large-frame sensor";
     else if (IsSecondGeneration(type)) family = "second generation";
     else return "unknown type";
     if (HasCardCommands(type)) family += ", card reader";
