@@ -4,6 +4,7 @@
 #include <fpcard/CUSB.h>
 
 #include "cardreader/Transport.h"
+#include "device/VendorRequest.h"
 
 #include <cstring>
 
@@ -18,7 +19,7 @@ bool CUSB::B_RFFunction(unsigned char* frame, unsigned short frameLength, unsign
     unsigned char answer[READER_BLOCK_SIZE] = {};
     if (!fpcard::detail::ExchangeReaderBlock(*this, frame, frameLength, requestIndex, answer)) return false;
 
-    const unsigned short count = static_cast<unsigned short>(answer[0] | (answer[1] << 8));
+    const unsigned short count = fpcard::detail::Word(answer);
     *replyLength = count;
     if (count > kMostEnvelopeBytes) return false;
     std::memcpy(reply, answer + 2, count);
