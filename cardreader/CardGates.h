@@ -11,7 +11,7 @@ constexpr TypeSet kReaderControlTypes{8, 9, 12, 18, 19, 24, 25, 30, 31};
 // Modules whose reader runs the card memory, value and type A commands.
 constexpr TypeSet kCardCommandTypes{8, 9, 12, 18, 24, 30};
 // Modules whose reader can speak the first-generation protocol.
-constexpr TypeSet kFirstGenerationTypes{8, 9, 12, 18, 24};
+constexpr TypeSet kFirstGenerationReaderTypes{8, 9, 12, 18, 24};
 
 // The gate status of a second-generation card command, or 0.
 inline unsigned char CardCommandGate(const CUSB& device) {
@@ -20,7 +20,7 @@ inline unsigned char CardCommandGate(const CUSB& device) {
 
 // The gate status of a first-generation (B_) operation, or 0.
 inline unsigned char FirstGenerationGate(const CUSB& device) {
-    return CheckGates(device, kFirstGenerationTypes, LevelRule::FirstGeneration);
+    return CheckGates(device, kFirstGenerationReaderTypes, LevelRule::FirstGeneration);
 }
 
 }  // namespace fpcard::detail
