@@ -1,0 +1,80 @@
+#pragma once
+
+// An emulated USB bus for one test: umockdev's testbed holds sysfs entries
+// and device nodes of the devices plugged in, and each node answers the
+// usbfs ioctls from its UsbfsDevice. libusb in this process sees these
+// devices and no others. Must exist before libusb looks for devices.
+
+#include "usbfs/UsbfsDevice.h"
+
+#include <fpcard/emulator/ModuleConfig.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _UMockdevTestbed UMockdevTestbed;
+
+namespace fpcard::usbfs {
+
+// How a device enumerates, where it differs from its model's default.
+struct PlugOptions {
+    std::optional<std::uint16_t> vendor;
+    std::optional<std::uint16_t> product;
+    std::optional<std::uint16_t> release;
+    // The module's endpoints on interface 1 of a two-interface device whose
+    // device class leaves it to the interfaces.
+    bool composite = false;
+    std::uint8_t configuration = 1;  // 0: plugged in unconfigured
+    // Ports from the root hub, "3" or "1.4"; empty: the next free one.
+    std::string ports;
+};
+
+class UsbfsBus {
+public:
+    UsbfsBus();
+    ~UsbfsBus();
+    UsbfsBus(const UsbfsBus&) = delete;
+    UsbfsBus& operator=(const UsbfsBus&) = delete;
+
+    UsbfsDevice& AddModule(const emulator::ModuleConfig& config, const PlugOptions& options = {});
+    UsbfsDevice& AddForeignDevice(std::uint16_t vendor, std::uint16_t product);
+    UsbfsDevice& Device(std::size_t index = 0) { return *devices_.at(index).device; }
+    std::size_t Count() const { return devices_.size(); }
+    // The device goes away: pending URBs fail, its sysfs entry is gone.
+    void Unplug(std::size_t index = 0);
+    // Its node readable and writable by root only.
+    void RestrictNode(std::size_t index = 0);
+    std::string Location(std::size_t index = 0) const { return "bus 1 port " + devices_.at(index).ports; }
+
+private:
+    struct Plugged {
+        std::unique_ptr<UsbfsDevice> device;
+        std::string sysPath;
+        std::string node;
+        std::string ports;
+    };
+    UsbfsDevice& Plug(std::unique_ptr<emulator::ModuleModel> module, DeviceLayout layout, const std::string& ports);
+
+    UMockdevTestbed* testbed_ = nullptr;
+    std::vector<Plugged> devices_;
+    int nextPort_ = 1;
+};
+
+// Runs the rest of the scope as an unprivileged user (the effective user
+// id only; the process gets root back at the end of the scope).
+class AsOtherUser {
+public:
+    AsOtherUser();
+    ~AsOtherUser();
+    AsOtherUser(const AsOtherUser&) = delete;
+    AsOtherUser& operator=(const AsOtherUser&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    bool active_ = false;
+};
+
+}  // namespace fpcard::usbfs
