@@ -6,7 +6,7 @@
 // I/O controls, blocking and overlapped reads, events with a simulated
 // clock, and the setup service's list of present devices.
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 #include <fpcard/emulator/Emulator.h>
 
 #include <map>
