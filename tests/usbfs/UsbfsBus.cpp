@@ -50,9 +50,8 @@ UsbfsBus::UsbfsBus() : testbed_(umockdev_testbed_new()) {
 }
 
 UsbfsBus::~UsbfsBus() {
-    for (Plugged& p : devices_) {
-        umockdev_testbed_detach_ioctl(testbed_, p.node.c_str(), nullptr);
-    }
+    for (Plugged& p : devices_)
+        if (p.attached) umockdev_testbed_detach_ioctl(testbed_, p.node.c_str(), nullptr);
     g_object_unref(testbed_);
     devices_.clear();
 }
@@ -133,6 +132,7 @@ UsbfsDevice& UsbfsBus::Plug(std::unique_ptr<emulator::ModuleModel> module, Devic
         if (error != nullptr) g_error_free(error);
         throw std::runtime_error("testbed: " + message);
     }
+    plugged.attached = true;
     devices_.push_back(std::move(plugged));
     return *devices_.back().device;
 }
@@ -142,17 +142,32 @@ void UsbfsBus::Unplug(std::size_t index) {
     p.device->Unplug();
     umockdev_testbed_uevent(testbed_, p.sysPath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, p.sysPath.c_str());
+    // The node goes with the device: opening it fails as for a device gone.
+    unlink((RootDir() + p.node).c_str());
+}
+
+std::string UsbfsBus::RootDir() const {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string dir = root;
+    g_free(root);
+    return dir;
 }
 
 void UsbfsBus::RestrictNode(std::size_t index) {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string rootDir = root;
-    g_free(root);
+    const std::string rootDir = RootDir();
     // Everything readable on the way, the node itself for root only.
     for (std::string dir : {rootDir, rootDir + "/dev", rootDir + "/dev/bus", rootDir + "/dev/bus/usb",
-                            rootDir + "/dev/bus/usb/001"})
+                            rootDir + "/dev/bus/usb/001", rootDir + "/ioctl"})
         chmod(dir.c_str(), 0755);
-    chmod((rootDir + devices_.at(index).node).c_str(), 0600);
+    // An emulated node answers whoever connects; the plain file is what
+    // the permission applies to.
+    Plugged& p = devices_.at(index);
+    if (p.attached) umockdev_testbed_detach_ioctl(testbed_, p.node.c_str(), nullptr);
+    p.attached = false;
+    chmod((rootDir + p.node).c_str(), 0600);
+    // umockdev's preload asks its default ioctl socket about every node it
+    // opens; that must let anyone connect.
+    chmod((rootDir + "/ioctl/_default").c_str(), 0777);
 }
 
 AsOtherUser::AsOtherUser() { active_ = geteuid() == 0 && seteuid(kNobody) == 0; }

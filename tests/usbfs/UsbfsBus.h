@@ -45,7 +45,8 @@ public:
     std::size_t Count() const { return devices_.size(); }
     // The device goes away: pending URBs fail, its sysfs entry is gone.
     void Unplug(std::size_t index = 0);
-    // Its node readable and writable by root only.
+    // Its node readable and writable by root only, and no longer answered
+    // (only the permission is left to see).
     void RestrictNode(std::size_t index = 0);
     std::string Location(std::size_t index = 0) const { return "bus 1 port " + devices_.at(index).ports; }
 
@@ -55,7 +56,9 @@ private:
         std::string sysPath;
         std::string node;
         std::string ports;
+        bool attached = false;  // the ioctl handler answers on the node
     };
+    std::string RootDir() const;
     UsbfsDevice& Plug(std::unique_ptr<emulator::ModuleModel> module, DeviceLayout layout, const std::string& ports);
 
     UMockdevTestbed* testbed_ = nullptr;
