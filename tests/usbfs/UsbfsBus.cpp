@@ -2,18 +2,21 @@
 
 #include <fpcard/emulator/ModuleModel.h>
 
+#include <libusb.h>
 #include <umockdev.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace fpcard::usbfs {
 namespace {
 
-constexpr char kController[] = "/devices/pci0000:00/0000:00:14.0/usb1";
 constexpr uid_t kNobody = 65534;
 
 std::string Hex4(unsigned v) {
@@ -22,37 +25,81 @@ std::string Hex4(unsigned v) {
     return text;
 }
 
-}  // namespace
+std::string Dec3(int v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", v);
+    return text;
+}
 
-UsbfsBus::UsbfsBus() : testbed_(umockdev_testbed_new()) {
-    if (!umockdev_in_mock_environment())
-        throw std::runtime_error("the usbfs tests need umockdev's preload library first (LD_PRELOAD)");
-    // The root hub, so that the ports behind it resolve.
-    DeviceLayout hub;
-    hub.vendor = 0x1d6b;
-    hub.product = 0x0002;
-    hub.deviceClass = 0x09;
-    hub.interfaces = {InterfaceLayout{0, 0x09, {}}};
-    std::vector<std::uint8_t> descriptors = DeviceDescriptor(hub);
-    const std::vector<std::uint8_t> configuration = ConfigurationDescriptor(hub);
-    descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
-    const std::string record = std::string("P: ") + kController +
-                               "\nN: bus/usb/001/001\nE: DEVNAME=/dev/bus/usb/001/001\nE: DEVTYPE=usb_device\n"
-                               "E: SUBSYSTEM=usb\nE: BUSNUM=001\nE: DEVNUM=001\nA: busnum=1\nA: devnum=1\n"
-                               "A: speed=480\nA: bConfigurationValue=1\nA: idVendor=1d6b\nA: idProduct=0002\n"
-                               "H: descriptors=" + Hex(descriptors) + "\n";
+UMockdevTestbed* Testbed() {
+    static UMockdevTestbed* testbed = [] {
+        UMockdevTestbed* t = umockdev_testbed_new();
+        if (!umockdev_in_mock_environment())
+            throw std::runtime_error("the usbfs tests need umockdev's preload library first (LD_PRELOAD)");
+        return t;
+    }();
+    return testbed;
+}
+
+std::string RootDir() {
+    gchar* root = umockdev_testbed_get_root_dir(Testbed());
+    std::string dir = root;
+    g_free(root);
+    return dir;
+}
+
+// A libusb context of the fixture's own: libusb's hotplug monitor updates
+// every context at once, so what this one lists, all of them list.
+libusb_context* Probe() {
+    static libusb_context* probe = [] {
+        libusb_context* c = nullptr;
+        if (libusb_init(&c) != 0) throw std::runtime_error("libusb_init failed");
+        return c;
+    }();
+    return probe;
+}
+
+bool Listed(int bus, int devnum) {
+    libusb_device** list = nullptr;
+    const ssize_t n = libusb_get_device_list(Probe(), &list);
+    bool found = false;
+    for (ssize_t i = 0; i < n; ++i)
+        found |= libusb_get_bus_number(list[i]) == bus && libusb_get_device_address(list[i]) == devnum;
+    if (n >= 0) libusb_free_device_list(list, 1);
+    return found;
+}
+
+void AwaitListed(int bus, int devnum, bool listed) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Listed(bus, devnum) != listed) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("libusb did not notice a device " + std::string(listed ? "plugged" : "unplugged"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void AddRecord(const std::string& record) {
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
+    if (!umockdev_testbed_add_from_string(Testbed(), record.c_str(), &error)) {
         std::string message = error != nullptr ? error->message : "?";
         if (error != nullptr) g_error_free(error);
         throw std::runtime_error("testbed: " + message);
     }
 }
 
+}  // namespace
+
+UsbfsBus::UsbfsBus() : testbed_(Testbed()) {
+    static int buses = 0;
+    bus_ = ++buses;
+    if (bus_ > 255) throw std::runtime_error("out of bus numbers");
+    Probe();
+}
+
 UsbfsBus::~UsbfsBus() {
+    for (Plugged& p : devices_) Remove(p);
     for (Plugged& p : devices_)
         if (p.attached) umockdev_testbed_detach_ioctl(testbed_, p.node.c_str(), nullptr);
-    g_object_unref(testbed_);
     devices_.clear();
 }
 
@@ -93,71 +140,66 @@ UsbfsDevice& UsbfsBus::AddForeignDevice(std::uint16_t vendor, std::uint16_t prod
 
 UsbfsDevice& UsbfsBus::Plug(std::unique_ptr<emulator::ModuleModel> module, DeviceLayout layout,
                            const std::string& requestedPorts) {
-    const std::string ports = requestedPorts.empty() ? std::to_string(nextPort_++) : requestedPorts;
-    const int devnum = static_cast<int>(devices_.size()) + 2;
-    char nodeName[32];
-    std::snprintf(nodeName, sizeof nodeName, "bus/usb/001/%03d", devnum);
-    const std::string node = std::string("/dev/") + nodeName;
+    Plugged plugged;
+    plugged.ports = requestedPorts.empty() ? std::to_string(nextPort_++) : requestedPorts;
+    plugged.devnum = static_cast<int>(devices_.size()) + 2;
+    const std::string nodeName = "bus/usb/" + Dec3(bus_) + "/" + Dec3(plugged.devnum);
+    plugged.node = "/dev/" + nodeName;
     std::vector<std::uint8_t> descriptors = DeviceDescriptor(layout);
     const std::vector<std::uint8_t> configuration = ConfigurationDescriptor(layout);
     descriptors.insert(descriptors.end(), configuration.begin(), configuration.end());
-    const std::string sysName = "1-" + ports;
-    std::string record = std::string("P: ") + kController + "/" + sysName + "\nN: " + nodeName +
-                         "\nE: DEVNAME=" + node + "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nE: BUSNUM=001\n" +
-                         "E: DEVNUM=" + std::string(nodeName + 12) + "\nA: busnum=1\nA: devnum=" +
-                         std::to_string(devnum) + "\nA: speed=480\nA: bConfigurationValue=" +
-                         (layout.configuration != 0 ? std::to_string(layout.configuration) : std::string()) +
-                         "\nA: idVendor=" + Hex4(layout.vendor) + "\nA: idProduct=" + Hex4(layout.product) +
-                         "\nA: bcdDevice=" + Hex4(layout.release) + "\nA: devpath=" + ports +
-                         "\nH: descriptors=" + Hex(descriptors) + "\n";
-    GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
-        std::string message = error != nullptr ? error->message : "?";
-        if (error != nullptr) g_error_free(error);
-        throw std::runtime_error("testbed: " + message);
-    }
-    Plugged plugged;
+    const std::string path = "/devices/pci0000:00/0000:00:14.0/usb" + std::to_string(bus_) + "/" +
+                             std::to_string(bus_) + "-" + plugged.ports;
+    const std::string record =
+        "P: " + path + "\nN: " + nodeName + "\nE: DEVNAME=" + plugged.node +
+        "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nE: BUSNUM=" + Dec3(bus_) + "\nE: DEVNUM=" + Dec3(plugged.devnum) +
+        "\nA: busnum=" + std::to_string(bus_) + "\nA: devnum=" + std::to_string(plugged.devnum) +
+        "\nA: speed=480\nA: bConfigurationValue=" +
+        (layout.configuration != 0 ? std::to_string(layout.configuration) : std::string()) +
+        "\nA: idVendor=" + Hex4(layout.vendor) + "\nA: idProduct=" + Hex4(layout.product) +
+        "\nA: bcdDevice=" + Hex4(layout.release) + "\nA: devpath=" + plugged.ports +
+        "\nH: descriptors=" + Hex(descriptors) + "\n";
     plugged.device = std::make_unique<UsbfsDevice>(std::move(module), std::move(layout));
-    plugged.sysPath = std::string("/sys") + kController + "/" + sysName;
-    plugged.node = node;
-    plugged.ports = ports;
+    plugged.sysPath = "/sys" + path;
     UMockdevTestbed* testbed = testbed_;
     const std::string sysPath = plugged.sysPath;
     plugged.device->OnConfigured([testbed, sysPath](std::uint8_t value) {
         umockdev_testbed_set_attribute(testbed, sysPath.c_str(), "bConfigurationValue",
                                        value != 0 ? std::to_string(value).c_str() : "");
     });
-    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), plugged.device->Handler(), &error)) {
+    // The node answers before libusb can see the device.
+    AddRecord(record);
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, plugged.node.c_str(), plugged.device->Handler(), &error)) {
         std::string message = error != nullptr ? error->message : "?";
         if (error != nullptr) g_error_free(error);
         throw std::runtime_error("testbed: " + message);
     }
     plugged.attached = true;
+    plugged.present = true;
     devices_.push_back(std::move(plugged));
+    AwaitListed(bus_, devices_.back().devnum, true);
     return *devices_.back().device;
 }
 
-void UsbfsBus::Unplug(std::size_t index) {
-    Plugged& p = devices_.at(index);
+void UsbfsBus::Remove(Plugged& p) {
+    if (!p.present) return;
+    p.present = false;
     p.device->Unplug();
     umockdev_testbed_uevent(testbed_, p.sysPath.c_str(), "remove");
     umockdev_testbed_remove_device(testbed_, p.sysPath.c_str());
     // The node goes with the device: opening it fails as for a device gone.
     unlink((RootDir() + p.node).c_str());
+    AwaitListed(bus_, p.devnum, false);
 }
 
-std::string UsbfsBus::RootDir() const {
-    gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    std::string dir = root;
-    g_free(root);
-    return dir;
-}
+void UsbfsBus::Unplug(std::size_t index) { Remove(devices_.at(index)); }
 
 void UsbfsBus::RestrictNode(std::size_t index) {
     const std::string rootDir = RootDir();
     // Everything readable on the way, the node itself for root only.
     for (std::string dir : {rootDir, rootDir + "/dev", rootDir + "/dev/bus", rootDir + "/dev/bus/usb",
-                            rootDir + "/dev/bus/usb/001", rootDir + "/ioctl"})
+                            rootDir + "/dev/bus/usb/" + Dec3(bus_), rootDir + "/ioctl"})
         chmod(dir.c_str(), 0755);
     // An emulated node answers whoever connects; the plain file is what
     // the permission applies to.

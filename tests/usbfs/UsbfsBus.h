@@ -1,9 +1,15 @@
 #pragma once
 
-// An emulated USB bus for one test: umockdev's testbed holds sysfs entries
-// and device nodes of the devices plugged in, and each node answers the
-// usbfs ioctls from its UsbfsDevice. libusb in this process sees these
-// devices and no others. Must exist before libusb looks for devices.
+// An emulated USB bus for one test: sysfs entries and device nodes in
+// umockdev's testbed, each node answering the usbfs ioctls from its
+// UsbfsDevice. libusb in this process sees these devices and no others.
+//
+// The testbed is one for the whole process (libusb contexts outlive a
+// test: the library's own one lives as long as the process). Each bus has
+// a bus number of its own, so that no device of one test is ever taken for
+// one of another; plugging in waits until libusb has seen the device, and
+// the end of a bus unplugs its devices and waits until libusb has let them
+// go.
 
 #include "usbfs/UsbfsDevice.h"
 
@@ -43,12 +49,16 @@ public:
     UsbfsDevice& AddForeignDevice(std::uint16_t vendor, std::uint16_t product);
     UsbfsDevice& Device(std::size_t index = 0) { return *devices_.at(index).device; }
     std::size_t Count() const { return devices_.size(); }
-    // The device goes away: pending URBs fail, its sysfs entry is gone.
+    // The device goes away: pending URBs fail, its sysfs entry and node are
+    // gone, and libusb has noticed when this returns.
     void Unplug(std::size_t index = 0);
     // Its node readable and writable by root only, and no longer answered
     // (only the permission is left to see).
     void RestrictNode(std::size_t index = 0);
-    std::string Location(std::size_t index = 0) const { return "bus 1 port " + devices_.at(index).ports; }
+    int BusNumber() const { return bus_; }
+    std::string Location(std::size_t index = 0) const {
+        return "bus " + std::to_string(bus_) + " port " + devices_.at(index).ports;
+    }
 
 private:
     struct Plugged {
@@ -56,12 +66,15 @@ private:
         std::string sysPath;
         std::string node;
         std::string ports;
+        int devnum = 0;
         bool attached = false;  // the ioctl handler answers on the node
+        bool present = false;   // in sysfs
     };
-    std::string RootDir() const;
     UsbfsDevice& Plug(std::unique_ptr<emulator::ModuleModel> module, DeviceLayout layout, const std::string& ports);
+    void Remove(Plugged& plugged);
 
-    UMockdevTestbed* testbed_ = nullptr;
+    UMockdevTestbed* testbed_;
+    int bus_;
     std::vector<Plugged> devices_;
     int nextPort_ = 1;
 };

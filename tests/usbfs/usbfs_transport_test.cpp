@@ -84,33 +84,34 @@ TEST_F(UsbfsTransport, ListsEveryDeviceWithDescriptorInterfacesAndLocation) {
     bus.AddModule(Type(5), AtPort("4"));
     Start();
     const auto devices = List();
-    ASSERT_EQ(4u, devices.size());  // with the root hub
+    ASSERT_EQ(3u, devices.size());
     std::set<std::uint64_t> identities;
     for (const auto& d : devices) identities.insert(d.identity);
-    EXPECT_EQ(4u, identities.size());
+    EXPECT_EQ(3u, identities.size());
 
     const UsbDeviceInfo navik = Find(kNavik);
     EXPECT_EQ(0x7D3E, navik.VendorId());
     EXPECT_EQ(0x0116, navik.DeviceRelease());
-    EXPECT_EQ("bus 1 port 1", navik.location);
+    EXPECT_EQ(bus.Location(0), navik.location);
     ASSERT_EQ(1u, navik.interfaces.size());
     EXPECT_EQ(0xFF, navik.interfaces[0].interfaceClass);
     ASSERT_EQ(2u, navik.interfaces[0].endpoints.size());
     EXPECT_EQ(0x86, navik.interfaces[0].endpoints[0].address);
     EXPECT_EQ(0x02, navik.interfaces[0].endpoints[1].address);
     EXPECT_EQ(512, navik.interfaces[0].endpoints[0].maxPacketSize);
-    EXPECT_EQ("bus 1 port 4", Find(0x4E10).location);
+    EXPECT_EQ(bus.Location(2), Find(0x4E10).location);
+    EXPECT_EQ("bus " + std::to_string(bus.BusNumber()) + " port 4", bus.Location(2));
     EXPECT_TRUE(navik.hardwareIds.empty());  // the driver synthesizes them
 }
 
 TEST_F(UsbfsTransport, EveryScanSeesWhatIsPluggedNow) {
     bus.AddModule(Type(22));
     Start();
-    EXPECT_EQ(2u, List().size());
+    EXPECT_EQ(1u, List().size());
     bus.AddModule(Type(24));
-    EXPECT_EQ(3u, List().size());
-    bus.Unplug(0);
     EXPECT_EQ(2u, List().size());
+    bus.Unplug(0);
+    EXPECT_EQ(1u, List().size());
 }
 
 TEST_F(UsbfsTransport, OpenClaimsAndAnswersVendorRequests) {
