@@ -232,6 +232,7 @@ long UsbfsDevice::Claim(UMockdevIoctlClient* client, unsigned interface, int* er
     }
     claimedBy_[interface] = client;
     ++counters_.claims;
+    counters_.lastClaimed = static_cast<int>(interface);
     return 0;
 }
 

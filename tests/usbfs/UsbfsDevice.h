@@ -38,6 +38,7 @@ struct DeviceCounters {
     int driverDetaches = 0;
     int driverAttaches = 0;
     int claims = 0;
+    int lastClaimed = -1;          // interface number
     int releases = 0;
 };
 
