@@ -16,9 +16,11 @@ emulator::ModuleConfig Module(std::uint8_t type, emulator::CardKind card, std::u
 std::uint32_t UsbfsModules::LastError() { return platform::ActiveDriver().LastError(); }
 
 Bytes ThroughTheSeam(const emulator::ModuleConfig& config, int type, std::size_t size,
-                     const std::function<bool(CUSB&, unsigned char*)>& operation) {
+                     const std::function<bool(CUSB&, unsigned char*)>& operation,
+                     const std::function<void(emulator::ModuleModel&)>& prepare) {
     emulator::Emulator emu;
-    emu.AddModule(config);
+    emulator::ModuleModel& module = emu.AddModule(config);
+    if (prepare) prepare(module);
     CUSB device(type);
     Bytes out(size, 0x3C);
     if (!operation(device, out.data())) return {};

@@ -15,6 +15,10 @@
 #include <functional>
 #include <vector>
 
+namespace fpcard::emulator {
+class ModuleModel;
+}
+
 namespace fpcard::usbfs {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -35,8 +39,10 @@ protected:
 
 // Runs `operation` on a module of `config` behind the emulator's seam (the
 // emulator installed for the call) and gives what it wrote to `size` bytes.
+// `prepare` sets the module up first.
 Bytes ThroughTheSeam(const emulator::ModuleConfig& config, int type, std::size_t size,
-                     const std::function<bool(CUSB&, unsigned char*)>& operation);
+                     const std::function<bool(CUSB&, unsigned char*)>& operation,
+                     const std::function<void(emulator::ModuleModel&)>& prepare = nullptr);
 
 // Nothing of the operation is left: no URB in flight or unreaped, the
 // interface released as often as claimed, the handle fields null.

@@ -30,6 +30,8 @@ struct DiscoveryCase {
     const char* expected;  // devicePath after discovery
 };
 
+void PrintTo(const DiscoveryCase& c, std::ostream* out) { *out << c.name; }
+
 class UsbfsDiscovery : public UsbfsModules, public ::testing::WithParamInterface<DiscoveryCase> {};
 
 // The hardware IDs come from the descriptors: "&REV_" first, then without
