@@ -130,7 +130,14 @@ UsbError LibusbTransport::Open(const UsbDeviceInfo& info, std::uint8_t interface
         }
         r = libusb_set_configuration(handle, value);
     }
-    if (r == 0) r = libusb_claim_interface(handle, interfaceNumber);
+    if (r == 0) {
+        r = libusb_claim_interface(handle, interfaceNumber);
+#if defined(__APPLE__)
+        // IOKit refuses the claim with "access" when another program has the
+        // device open exclusively: that is a busy module, not a permission.
+        if (r == LIBUSB_ERROR_ACCESS) r = LIBUSB_ERROR_BUSY;
+#endif
+    }
     if (r != 0) {
         libusb_close(handle);
         return ErrorOf(r);

@@ -197,6 +197,22 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
     return bytes;
 }
 
+// What a completion saw.
+struct Seen {
+    std::atomic<bool> done{false};
+    UsbError status = UsbError::Other;
+    std::size_t transferred = 0;
+    int calls = 0;
+    platform::UsbCompletion Completion() {
+        return [this](UsbError s, std::size_t n) {
+            status = s;
+            transferred = n;
+            ++calls;
+            done = true;
+        };
+    }
+};
+
 TEST_F(UsbfsTransport, TransfersAboveTheUsbfsLimitGoInPieces) {
     UsbfsDevice& device = bus.AddModule(Type(22));
     Start();
@@ -219,6 +235,16 @@ TEST_F(UsbfsTransport, TransfersAboveTheUsbfsLimitGoInPieces) {
     EXPECT_EQ(size, moved);
     EXPECT_TRUE(in == bytes);
 
+    // An asynchronous read that large goes on piece by piece by itself.
+    std::fill(in.begin(), in.end(), 0);
+    Seen seen;
+    ASSERT_EQ(UsbError::Ok, session->SubmitBulkIn(0x86, in.data(), size, seen.Completion()));
+    device.WithModule([&](emulator::ModuleModel& m) { m.QueueIn(bytes); });
+    ASSERT_EQ(UsbError::Ok, transport->HandleEvents(10000, seen.done));
+    EXPECT_EQ(UsbError::Ok, seen.status);
+    EXPECT_EQ(size, seen.transferred);
+    EXPECT_TRUE(in == bytes);
+
     const DeviceCounters counters = device.Counters();
     EXPECT_EQ(0, counters.refusedUrbs);
     EXPECT_LE(counters.largestUrb, std::size_t{1} << 20);
@@ -239,22 +265,6 @@ TEST_F(UsbfsTransport, AStalledEndpointWorksAgainAfterClearHalt) {
     EXPECT_EQ(UsbError::Ok, session->BulkIn(0x86, in, sizeof in, 1000, &moved));
     EXPECT_EQ(512u, moved);
 }
-
-// What a completion saw.
-struct Seen {
-    std::atomic<bool> done{false};
-    UsbError status = UsbError::Other;
-    std::size_t transferred = 0;
-    int calls = 0;
-    platform::UsbCompletion Completion() {
-        return [this](UsbError s, std::size_t n) {
-            status = s;
-            transferred = n;
-            ++calls;
-            done = true;
-        };
-    }
-};
 
 TEST_F(UsbfsTransport, AnAsynchronousReadCompletesWhenDataArrives) {
     UsbfsDevice& device = bus.AddModule(Type(22));
