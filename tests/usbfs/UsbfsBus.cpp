@@ -5,6 +5,7 @@
 #include <libusb.h>
 #include <umockdev.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,9 +154,9 @@ UsbfsDevice& UsbfsBus::Plug(std::unique_ptr<emulator::ModuleModel> module, Devic
     const std::string record =
         "P: " + path + "\nN: " + nodeName + "\nE: DEVNAME=" + plugged.node +
         "\nE: DEVTYPE=usb_device\nE: SUBSYSTEM=usb\nE: BUSNUM=" + Dec3(bus_) + "\nE: DEVNUM=" + Dec3(plugged.devnum) +
-        "\nA: busnum=" + std::to_string(bus_) + "\nA: devnum=" + std::to_string(plugged.devnum) +
-        "\nA: speed=480\nA: bConfigurationValue=" +
-        (layout.configuration != 0 ? std::to_string(layout.configuration) : std::string()) +
+        "\nA: busnum=" + std::to_string(bus_) + "\\n\nA: devnum=" + std::to_string(plugged.devnum) +
+        "\\n\nA: speed=480\\n\nA: bConfigurationValue=" +
+        (layout.configuration != 0 ? std::to_string(layout.configuration) + "\\n" : std::string()) +
         "\nA: idVendor=" + Hex4(layout.vendor) + "\nA: idProduct=" + Hex4(layout.product) +
         "\nA: bcdDevice=" + Hex4(layout.release) + "\nA: devpath=" + plugged.ports +
         "\nH: descriptors=" + Hex(descriptors) + "\n";
@@ -165,7 +166,7 @@ UsbfsDevice& UsbfsBus::Plug(std::unique_ptr<emulator::ModuleModel> module, Devic
     const std::string sysPath = plugged.sysPath;
     plugged.device->OnConfigured([testbed, sysPath](std::uint8_t value) {
         umockdev_testbed_set_attribute(testbed, sysPath.c_str(), "bConfigurationValue",
-                                       value != 0 ? std::to_string(value).c_str() : "");
+                                       value != 0 ? (std::to_string(value) + "\n").c_str() : "");
     });
     // The node answers before libusb can see the device.
     AddRecord(record);
@@ -198,9 +199,11 @@ void UsbfsBus::Unplug(std::size_t index) { Remove(devices_.at(index)); }
 void UsbfsBus::RestrictNode(std::size_t index) {
     const std::string rootDir = RootDir();
     // Everything readable on the way, the node itself for root only.
-    for (std::string dir : {rootDir, rootDir + "/dev", rootDir + "/dev/bus", rootDir + "/dev/bus/usb",
+    for (std::string dir : {rootDir + "/dev", rootDir + "/dev/bus", rootDir + "/dev/bus/usb",
                             rootDir + "/dev/bus/usb/" + Dec3(bus_), rootDir + "/ioctl"})
         chmod(dir.c_str(), 0755);
+    // A process of another user binds its uevent socket in the root.
+    chmod(rootDir.c_str(), 01777);
     // An emulated node answers whoever connects; the plain file is what
     // the permission applies to.
     Plugged& p = devices_.at(index);
@@ -208,8 +211,17 @@ void UsbfsBus::RestrictNode(std::size_t index) {
     p.attached = false;
     chmod((rootDir + p.node).c_str(), 0600);
     // umockdev's preload asks its default ioctl socket about every node it
-    // opens; that must let anyone connect.
+    // opens, and libusb's hotplug monitor connects to the uevent socket:
+    // both must let anyone connect.
     chmod((rootDir + "/ioctl/_default").c_str(), 0777);
+    if (DIR* top = opendir(rootDir.c_str())) {
+        while (const dirent* entry = readdir(top)) {
+            const std::string path = rootDir + "/" + entry->d_name;
+            struct stat info;
+            if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) chmod(path.c_str(), 0777);
+        }
+        closedir(top);
+    }
 }
 
 AsOtherUser::AsOtherUser() { active_ = geteuid() == 0 && seteuid(kNobody) == 0; }
