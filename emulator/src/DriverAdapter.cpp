@@ -13,6 +13,7 @@ using platform::Handle;
 namespace {
 
 constexpr std::uintptr_t kStatusPending = 0x103;
+constexpr int kUnzeroedFill = 0xA5;
 thread_local std::uint32_t lastError = 0;
 
 }  // namespace
@@ -411,7 +412,9 @@ void* DriverAdapter::Alloc(std::size_t size, bool zeroFill) {
         Finish(record, false, platform::kErrorNotEnoughMemory);
         return nullptr;
     }
-    if (zeroFill) std::memset(block, 0, size);
+    // A block not asked to be zeroed holds a pattern, so that a missing
+    // zero-fill shows as 0xA5 rather than as the zeros fresh memory has.
+    std::memset(block, zeroFill ? 0x00 : kUnzeroedFill, size);
     allocations_[block] = size;
     record.handle = block;
     Finish(record, true);
