@@ -7,7 +7,7 @@
 namespace fpcard::platform {
 
 #if defined(FPCARD_NATIVE_WIN32) || defined(FPCARD_NATIVE_LIBUSB)
-Driver& NativeDriver();  // platform/win32, platform/libusb
+Driver& NativeDriver();  // platform/win32, or the USB driver over platform/libusb
 #else
 static Driver& NativeDriver() { return NullDriver(); }
 #endif

@@ -12,7 +12,7 @@ using platform::Handle;
 
 namespace {
 
-constexpr std::uintptr_t kStatusPending = 0x103;
+constexpr int kUnzeroedFill = 0xA5;
 thread_local std::uint32_t lastError = 0;
 
 }  // namespace
@@ -77,7 +77,6 @@ void DriverAdapter::SetDeviceListAvailable(bool available) {
 
 void DriverAdapter::DropPendingReads() {
     std::lock_guard<std::mutex> lock(mutex_);
-    held_.clear();
     transport_.DropPendingTransfers();
 }
 
@@ -93,7 +92,7 @@ Accounting DriverAdapter::Resources() const {
         case Kind::DeviceList: ++a.deviceLists; break;
         }
     }
-    a.transfers = static_cast<int>(held_.size() + transport_.PendingTransfers());
+    a.transfers = static_cast<int>(transport_.PendingTransfers());
     a.allocations = static_cast<int>(allocations_.size());
     for (const auto& [block, size] : allocations_) a.allocatedBytes += size;
     return a;
@@ -196,15 +195,16 @@ bool DriverAdapter::Read(Handle h, void* buffer, std::uint32_t size, std::uint32
     if (fault && fault->action == FaultAction::Fail) return Injected(record, *fault);
     record.injected = fault != nullptr;
 
-    auto kind = handles_.find(h);
-    const bool inPipe = kind != handles_.end() && kind->second == Kind::InPipe && buffer != nullptr;
-    if (inPipe && fault && fault->action == FaultAction::StayPending) {
-        if (async == nullptr || !overlappedPipes_[h])
+    if (fault && fault->action == FaultAction::StayPending) {
+        auto kind = handles_.find(h);
+        const bool inPipe = kind != handles_.end() && kind->second == Kind::InPipe && buffer != nullptr;
+        if (inPipe && (async == nullptr || !overlappedPipes_[h]))
             return Finish(record, false, platform::kErrorSemTimeout);  // a blocking read would never return
-        async->internal = kStatusPending;
-        async->internalHigh = 0;
-        held_.push_back({h, async});
-        return Finish(record, false, platform::kErrorIoPending);
+        // The read goes to the USB driver, and its transfer never completes.
+        transport_.HoldNextSubmission(true);
+        const bool result = usb_->Read(h, buffer, size, transferred, async);
+        transport_.HoldNextSubmission(false);
+        return Forwarded(record, result);
     }
     const std::uint32_t asked = (fault && fault->action == FaultAction::ShortRead) ? std::min(size, fault->bytes) : size;
     std::uint32_t moved = 0;
@@ -269,31 +269,16 @@ std::uint32_t DriverAdapter::Wait(Handle h, std::uint32_t milliseconds) {
     return result;
 }
 
-void DriverAdapter::EndHeldReads(Handle pipe) {
-    for (auto it = held_.begin(); it != held_.end();) {
-        if (it->pipe == pipe) {
-            it->async->internal = platform::kErrorOperationAborted;
-            it->async->internalHigh = 0;
-            it = held_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 bool DriverAdapter::Cancel(Handle h) {
     std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Cancel, h);
     if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
-    const bool result = usb_->Cancel(h);
-    if (result) EndHeldReads(h);
-    return Forwarded(record, result);
+    return Forwarded(record, usb_->Cancel(h));
 }
 
 bool DriverAdapter::Close(Handle h) {
     std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Close, h);
-    EndHeldReads(h);
     const bool result = usb_->Close(h);
     if (!result) return Forwarded(record, false);
     handles_.erase(h);
@@ -411,7 +396,9 @@ void* DriverAdapter::Alloc(std::size_t size, bool zeroFill) {
         Finish(record, false, platform::kErrorNotEnoughMemory);
         return nullptr;
     }
-    if (zeroFill) std::memset(block, 0, size);
+    // A block not asked to be zeroed holds a pattern, so that a missing
+    // zero-fill shows as 0xA5 rather than as the zeros fresh memory has.
+    std::memset(block, zeroFill ? 0x00 : kUnzeroedFill, size);
     allocations_[block] = size;
     record.handle = block;
     Finish(record, true);

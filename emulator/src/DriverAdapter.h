@@ -83,12 +83,6 @@ private:
         std::vector<std::uint64_t> identities;            // the devices at open, in order
         std::map<std::uint32_t, std::uint64_t> byDevInst;  // filled by DeviceListEnum
     };
-    // An overlapped read held back by a StayPending fault: it never
-    // completes; Cancel and Close end it with status 995.
-    struct HeldRead {
-        platform::Handle pipe = nullptr;
-        platform::AsyncRecord* async = nullptr;
-    };
 
     // Starts a log record of a call and finds the fault aimed at it.
     CallRecord& Begin(CallKind kind, platform::Handle handle);
@@ -98,7 +92,6 @@ private:
     bool Forwarded(CallRecord& record, bool result);
     bool Injected(CallRecord& record, const Fault& fault);
     const PropertyOverride* OverrideFor(platform::Handle list, const platform::DeviceInfoRecord* record) const;
-    void EndHeldReads(platform::Handle pipe);
 
     EmulatedTransport transport_;
     std::unique_ptr<platform::Driver> usb_;  // over transport_
@@ -107,7 +100,6 @@ private:
     std::map<platform::Handle, bool> overlappedPipes_;
     std::map<platform::Handle, ListState> lists_;
     std::map<std::uint64_t, PropertyOverride> overrides_;
-    std::vector<HeldRead> held_;
     std::map<void*, std::size_t> allocations_;
     std::vector<CallRecord> log_;
     std::map<CallKind, int> ordinals_;

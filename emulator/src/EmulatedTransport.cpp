@@ -86,12 +86,14 @@ public:
         std::lock_guard<std::mutex> lock(transport_.mutex_);
         if (!device_->attached) return UsbError::NoDevice;
         ModuleModel& module = *device_->module;
-        if (transport_.completion_ == Completion::Immediate && module.PendingIn() > 0) {
+        const bool held = transport_.holdNext_;
+        transport_.holdNext_ = false;
+        if (!held && transport_.completion_ == Completion::Immediate && module.PendingIn() > 0) {
             const auto delivered = module.BulkIn(endpoint, data, size);
             completion(delivered ? UsbError::Ok : UsbError::Pipe, delivered.value_or(0));
             return UsbError::Ok;
         }
-        transport_.pending_.push_back({this, endpoint, data, size, std::move(completion)});
+        transport_.pending_.push_back({this, endpoint, data, size, std::move(completion), held});
         return UsbError::Ok;
     }
 
@@ -182,6 +184,11 @@ void EmulatedTransport::DropPendingTransfers() {
     pending_.clear();
 }
 
+void EmulatedTransport::HoldNextSubmission(bool hold) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdNext_ = hold;
+}
+
 platform::UsbDeviceInfo EmulatedTransport::InfoOf(const std::shared_ptr<Device>& device) const {
     platform::UsbDeviceInfo info;
     info.device = device;
@@ -246,7 +253,7 @@ UsbError EmulatedTransport::HandleEvents(std::uint32_t timeoutMs, const std::ato
         std::size_t count = 0;
         if (!device.attached) {
             status = UsbError::NoDevice;
-        } else if (device.module->PendingIn() > 0) {
+        } else if (!it->held && device.module->PendingIn() > 0) {
             const auto delivered = device.module->BulkIn(it->endpoint, it->data, it->size);
             count = delivered.value_or(0);
         } else {

@@ -52,6 +52,9 @@ public:
     // Forgets the pending transfers without completing them (their
     // records and buffers may be gone).
     void DropPendingTransfers();
+    // The next asynchronous read submitted never completes with data: only
+    // a cancel, a close or an unplug ends it.
+    void HoldNextSubmission(bool hold);
 
     platform::UsbError Enumerate(std::vector<platform::UsbDeviceInfo>* devices) override;
     platform::UsbError Open(const platform::UsbDeviceInfo& device, std::uint8_t interfaceNumber,
@@ -67,6 +70,7 @@ private:
         std::uint8_t* data = nullptr;
         std::size_t size = 0;
         platform::UsbCompletion completion;
+        bool held = false;
     };
 
     platform::UsbDeviceInfo InfoOf(const std::shared_ptr<Device>& device) const;
@@ -80,6 +84,7 @@ private:
     std::uint64_t nextIdentity_ = 1;
     std::uint64_t clockMs_ = 0;
     Completion completion_ = Completion::Deferred;
+    bool holdNext_ = false;
 };
 
 }  // namespace fpcard::emulator

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace fpcard::platform::usb {
 namespace {
@@ -58,6 +59,8 @@ bool ModuleSession::HasEndpoint(std::uint8_t address) const {
 }
 
 std::shared_ptr<ModuleSession> UsbDriver::SessionFor(const LinkTarget& target, UsbError* error) {
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = it->second.expired() ? sessions_.erase(it) : std::next(it);
     auto& slot = sessions_[target.device->identity];
     if (auto session = slot.lock()) {
         if (session->interfaceNumber == target.interfaceNumber) return session;

@@ -95,8 +95,12 @@ constexpr std::uint32_t kPropertyLocation = 0x0D;  // one NUL-terminated text: w
 
 // Shaped like OVERLAPPED: all zero but the event when the library passes
 // it. On completion the backend stores the transfer's status in `internal`
-// (0 for success, else an error value of the list above, 995 for a
-// cancelled read) and the bytes transferred in `internalHigh`.
+// and the bytes transferred in `internalHigh`. Status 0 is success; the
+// library tests nothing but zero or not. The library's own backends store
+// an error value of the list above (995 for a cancelled read) and 0x103
+// while the read is under way; the Win32 backend hands the record to the
+// system as the OVERLAPPED itself, which stores its own status codes there
+// (STATUS_PENDING is 0x103 there too).
 struct AsyncRecord {
     std::uintptr_t internal;
     std::uintptr_t internalHigh;

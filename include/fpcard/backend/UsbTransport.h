@@ -209,7 +209,7 @@ public:
     // system has cached (descriptors) where it can; a device whose
     // descriptors cannot be read is left out.
     //   Called: when the setup service's list is opened, and at every open
-    //   of a control device (to find the device of the link).
+    //   of a file (to find the device of its link).
     //   Results that matter: Ok; anything else fails the list (the seam
     //   call reports it with the mapped error value).
     virtual UsbError Enumerate(std::vector<UsbDeviceInfo>* devices) = 0;
