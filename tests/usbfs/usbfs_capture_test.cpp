@@ -9,7 +9,9 @@
 #include <fpcard/emulator/ModuleModel.h>
 #include <fpcard/emulator/Sensor.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <string>
 
 namespace fpcard::usbfs {
@@ -62,6 +64,33 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptureCase{"FinishedImageTimed", 20, Op::Full, emulator::LargeFramePlacement::Accepted},
                       CaptureCase{"FinishedImageInTwoHalves", 14, Op::Full, emulator::LargeFramePlacement::Accepted}),
     [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
+
+// Objects on different modules may run on different threads: their
+// transfers complete wherever libusb's events are handled.
+TEST_F(UsbfsModules, CapturesOnTwoModulesAtOnceFromTwoThreads) {
+    const int types[] = {22, 24};
+    std::vector<Bytes> expected;
+    for (int type : types) {
+        const emulator::ModuleConfig config = Module(static_cast<std::uint8_t>(type), emulator::CardKind::None, 3);
+        expected.push_back(ThroughTheSeam(config, type, FULL_IMAGE_SIZE,
+                                          [](CUSB& d, unsigned char* out) { return d.GetImage(out, 0, 0); }));
+        ASSERT_FALSE(expected.back().empty());
+        Plug(config);
+    }
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            CUSB device(types[i]);
+            Bytes image(FULL_IMAGE_SIZE);
+            for (int n = 0; n < 10; ++n)
+                if (device.GetImage(image.data(), 0, 0) && image == expected[static_cast<std::size_t>(i)]) ++good;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(20, good.load());
+    EXPECT_EQ(0u, bus.Device(0).OutstandingUrbs());
+    EXPECT_EQ(0u, bus.Device(1).OutstandingUrbs());
+}
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
