@@ -139,6 +139,17 @@ UsbfsDevice& UsbfsBus::AddForeignDevice(std::uint16_t vendor, std::uint16_t prod
     return Plug(nullptr, std::move(layout), "");
 }
 
+UsbfsDevice& UsbfsBus::AddHub(const std::string& ports) {
+    DeviceLayout layout;
+    layout.vendor = 0x1d6b;
+    layout.product = 0x0002;
+    layout.deviceClass = 0x09;
+    InterfaceLayout hub;
+    hub.interfaceClass = 0x09;
+    layout.interfaces = {hub};
+    return Plug(nullptr, std::move(layout), ports);
+}
+
 UsbfsDevice& UsbfsBus::Plug(std::unique_ptr<emulator::ModuleModel> module, DeviceLayout layout,
                            const std::string& requestedPorts) {
     Plugged plugged;

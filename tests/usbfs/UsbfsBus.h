@@ -47,6 +47,8 @@ public:
 
     UsbfsDevice& AddModule(const emulator::ModuleConfig& config, const PlugOptions& options = {});
     UsbfsDevice& AddForeignDevice(std::uint16_t vendor, std::uint16_t product);
+    // A hub at these ports ("2"), for devices behind it ("2.3").
+    UsbfsDevice& AddHub(const std::string& ports);
     UsbfsDevice& Device(std::size_t index = 0) { return *devices_.at(index).device; }
     std::size_t Count() const { return devices_.size(); }
     // The device goes away: pending URBs fail, its sysfs entry and node are

@@ -144,6 +144,26 @@ TEST_F(UsbfsModules, SensorMemoryBothVariants) {
     EXPECT_TRUE(LeftNothingBehind(device, usb));
 }
 
+// A pipe that stalled fails its operation; the halt is cleared, so the
+// next operation on it goes through.
+TEST_F(UsbfsModules, AStalledPipeFailsItsOperationAndIsClearedForTheNext) {
+    UsbfsDevice& usb = Plug(Module(22));
+    CUSB device(22);
+    Bytes bytes(64, 0x42);
+    for (std::uint8_t endpoint : {std::uint8_t{0x02}, std::uint8_t{0x86}}) {
+        SCOPED_TRACE(endpoint);
+        auto run = [&] {
+            return endpoint == 0x02 ? device.SaveSensorEEPROM(bytes.data(), 0, 64)
+                                    : device.LoadSensorEEPROM(0, 64, bytes.data());
+        };
+        usb.StallNext(endpoint);
+        EXPECT_FALSE(run());
+        EXPECT_TRUE(run());
+        EXPECT_TRUE(LeftNothingBehind(device, usb));
+    }
+    EXPECT_GE(usb.Counters().clearHalts, 2);
+}
+
 TEST_F(UsbfsModules, DownloadsAlsoAboveTheUsbfsLimitOfOneTransfer) {
     UsbfsDevice& usb = Plug(Module(22));
     CUSB device(22);

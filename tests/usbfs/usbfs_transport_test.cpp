@@ -101,6 +101,10 @@ TEST_F(UsbfsTransport, ListsEveryDeviceWithDescriptorInterfacesAndLocation) {
     EXPECT_EQ(512, navik.interfaces[0].endpoints[0].maxPacketSize);
     EXPECT_EQ(bus.Location(2), Find(0x4E10).location);
     EXPECT_EQ("bus " + std::to_string(bus.BusNumber()) + " port 4", bus.Location(2));
+    // Behind a hub: the ports from the root down.
+    bus.AddHub("5");
+    bus.AddModule(Type(7), AtPort("5.2"));
+    EXPECT_EQ("bus " + std::to_string(bus.BusNumber()) + " port 5.2", Find(0x4E14).location);
     EXPECT_TRUE(navik.hardwareIds.empty());  // the driver synthesizes them
 }
 
