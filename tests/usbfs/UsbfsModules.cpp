@@ -27,6 +27,10 @@ Bytes ThroughTheSeam(const emulator::ModuleConfig& config, int type, std::size_t
     return out;
 }
 
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 ::testing::AssertionResult LeftNothingBehind(const CUSB& device, UsbfsDevice& usb) {
     if (device.deviceHandle != nullptr || device.readPipe != nullptr || device.writePipe != nullptr)
         return ::testing::AssertionFailure() << "a handle field is not null";

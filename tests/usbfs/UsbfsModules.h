@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,9 @@ protected:
 Bytes ThroughTheSeam(const emulator::ModuleConfig& config, int type, std::size_t size,
                      const std::function<bool(CUSB&, unsigned char*)>& operation,
                      const std::function<void(emulator::ModuleModel&)>& prepare = nullptr);
+
+// Real milliseconds since `start`.
+double MillisecondsSince(std::chrono::steady_clock::time_point start);
 
 // Nothing of the operation is left: no URB in flight or unreaped, the
 // interface released as often as claimed, the handle fields null.

@@ -92,10 +92,6 @@ TEST_F(UsbfsModules, CapturesOnTwoModulesAtOnceFromTwoThreads) {
     EXPECT_EQ(0u, bus.Device(1).OutstandingUrbs());
 }
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The module answers the request and never sends the frame: the timed read
 // is cancelled after 3000 ms, and its transfer settles before the capture
 // returns (under AddressSanitizer a late write into the released buffer

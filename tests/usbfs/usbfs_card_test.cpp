@@ -111,10 +111,6 @@ TEST_F(UsbfsModules, CardSessionDumpRestoreDump) {
     EXPECT_TRUE(LeftNothingBehind(device, usb));
 }
 
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 TEST_F(UsbfsModules, ReaderThatNeverAnswersTimesOutAfterSevenSeconds) {
     UsbfsDevice& usb = Plug(Module(24, emulator::CardKind::Classic1K));
     CUSB device = Identified(24);
