@@ -1,6 +1,7 @@
 #include "EmulatedTransport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,10 +21,14 @@ std::uint16_t HexField(const std::string& id, const char* tag) {
     return static_cast<std::uint16_t>(std::strtoul(id.substr(at + std::strlen(tag), 4).c_str(), nullptr, 16));
 }
 
-// The interface an "&MI_nn" hardware ID names, else 0.
+// The interface an "&MI_nn" hardware ID names, else 0. Hardware IDs are
+// matched ignoring case, so "&mi_01" names interface 1 too.
 std::uint8_t InterfaceNumberOf(const std::vector<std::string>& ids) {
-    for (const std::string& id : ids)
+    for (std::string id : ids) {
+        std::transform(id.begin(), id.end(), id.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (id.find("&MI_") != std::string::npos) return static_cast<std::uint8_t>(HexField(id, "&MI_"));
+    }
     return 0;
 }
 
