@@ -232,7 +232,9 @@ TEST_F(UsbDriverTest, LinkOpensTheLastMatchingDeviceAndTheInterfaceItsIdNames) {
     corvinFirst.hardwareIds = {"USB\\VID_7D3E&PID_4E10", "USB\\VID_7D3E&PID_4E1E"};  // its first match decides
     UsbDeviceInfo composite = ModuleDevice(10, 0x4E13, 1);
     composite.hardwareIds = {"USB\\VID_7D3E&PID_4E13", "USB\\VID_7D3E&PID_4E13&MI_01"};
-    transport.devices = {ModuleDevice(7, 0x4E1E), other, corvinFirst, composite};
+    UsbDeviceInfo emptyFirst = ModuleDevice(11, 0x4E1E);
+    emptyFirst.hardwareIds = {"", "USB\\VID_7D3E&PID_4E1E"};  // the list ends at its empty string, for discovery too
+    transport.devices = {ModuleDevice(7, 0x4E1E), other, corvinFirst, composite, emptyFirst};
 
     Handle navik = OpenFile("\\\\.\\NAVIK");
     Handle quintrel = OpenFile("\\\\.\\QUINTREL\\86");
