@@ -32,6 +32,15 @@ std::uint8_t InterfaceNumberOf(const std::vector<std::string>& ids) {
     return 0;
 }
 
+// Moves what the module has queued into the buffer of an asynchronous read:
+// Ok with the count, or Pipe when the module takes no read there.
+UsbError Deliver(ModuleModel& module, std::uint8_t endpoint, std::uint8_t* data, std::size_t size,
+                 std::size_t* count) {
+    const auto delivered = module.BulkIn(endpoint, data, size);
+    *count = delivered.value_or(0);
+    return delivered ? UsbError::Ok : UsbError::Pipe;
+}
+
 }  // namespace
 
 // An open emulated device with its interface claimed.
@@ -94,8 +103,9 @@ public:
         const bool held = transport_.holdNext_;
         transport_.holdNext_ = false;
         if (!held && transport_.completion_ == Completion::Immediate && module.PendingIn() > 0) {
-            const auto delivered = module.BulkIn(endpoint, data, size);
-            completion(delivered ? UsbError::Ok : UsbError::Pipe, delivered.value_or(0));
+            std::size_t count = 0;
+            const UsbError status = Deliver(module, endpoint, data, size, &count);
+            completion(status, count);
             return UsbError::Ok;
         }
         transport_.pending_.push_back({this, endpoint, data, size, std::move(completion), held});
@@ -259,8 +269,7 @@ UsbError EmulatedTransport::HandleEvents(std::uint32_t timeoutMs, const std::ato
         if (!device.attached) {
             status = UsbError::NoDevice;
         } else if (!it->held && device.module->PendingIn() > 0) {
-            const auto delivered = device.module->BulkIn(it->endpoint, it->data, it->size);
-            count = delivered.value_or(0);
+            status = Deliver(*device.module, it->endpoint, it->data, it->size, &count);
         } else {
             ++it;
             continue;
