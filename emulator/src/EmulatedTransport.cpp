@@ -47,10 +47,13 @@ UsbError Deliver(ModuleModel& module, std::uint8_t endpoint, std::uint8_t* data,
 class EmulatedSession final : public platform::UsbSession {
 public:
     EmulatedSession(EmulatedTransport& transport, std::shared_ptr<EmulatedTransport::Device> device)
-        : transport_(transport), device_(std::move(device)) {}
+        : transport_(transport), device_(std::move(device)) {
+        ++transport_.openSessions_;  // constructed under the transport's lock
+    }
     ~EmulatedSession() override {
         std::lock_guard<std::mutex> lock(transport_.mutex_);
         transport_.CancelLocked(this, 0);
+        --transport_.openSessions_;
     }
 
     UsbError Control(const platform::UsbSetup& setup, std::uint8_t* data, std::uint32_t,
@@ -192,6 +195,11 @@ std::uint64_t EmulatedTransport::ElapsedMs() const {
 std::size_t EmulatedTransport::PendingTransfers() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pending_.size();
+}
+
+std::size_t EmulatedTransport::OpenSessions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return openSessions_;
 }
 
 void EmulatedTransport::DropPendingTransfers() {
