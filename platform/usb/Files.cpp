@@ -125,10 +125,7 @@ Handle UsbDriver::Open(const char* path, std::uint32_t access, std::uint32_t, st
         } else {
             session->openFiles.insert(parsed.endpoint);
             object->session = std::move(session);
-            Handle h = reinterpret_cast<Handle>(nextHandle_);
-            nextHandle_ += 4;
-            objects_.emplace(h, std::move(object));
-            return h;
+            return InsertLocked(std::move(object));
         }
     }
     return InvalidHandle();

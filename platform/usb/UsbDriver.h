@@ -116,6 +116,7 @@ public:
 private:
     std::shared_ptr<Object> Find(Handle h);
     Handle Insert(std::shared_ptr<Object> object);
+    Handle InsertLocked(std::shared_ptr<Object> object);  // the driver's lock held
     std::shared_ptr<Object> Remove(Handle h);
     // The module's session for a file of `target` (the driver's lock held).
     std::shared_ptr<ModuleSession> SessionFor(const LinkTarget& target, UsbError* error);
