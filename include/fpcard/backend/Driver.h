@@ -134,8 +134,8 @@ public:
     //   the last error set. Share mode 0: a second open of a file that is
     //   open fails with 32. Paths that name no attached module or no
     //   endpoint of it fail with 2; a backend that can tell them apart
-    //   reports 5 (no permission) and 32 (held by another program). Other
-    //   access or disposition values fail with 87.
+    //   reports 5 (no permission) and 32 (held by another program). The
+    //   USB driver fails other access or disposition values with 87.
     virtual Handle Open(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                         std::uint32_t flags) = 0;
 
@@ -159,9 +159,9 @@ public:
                          std::uint32_t outSize, std::uint32_t* returned) = 0;
 
     // Reads from the bulk IN pipe, 0 up to 2699264 bytes in one call. A
-    // 0-byte read completes at once without touching the bus (true, count
-    // 0, the record filled and its event signalled). A handle that is no
-    // IN pipe, or a null buffer, fails with 6.
+    // 0-byte read completes at once without a transfer (true, count 0,
+    // the record filled and its event signalled). A handle that is no IN
+    // pipe, or a null buffer, fails (the USB driver: 6).
     //   Blocking (async null, or a pipe opened without kFlagOverlapped):
     //   returns when the bytes have arrived (a short packet ends it early;
     //   *transferred tells how many), or fails. With an async record on a
@@ -187,7 +187,7 @@ public:
     // one transfer (512-byte reader frames, image downloads, sensor
     // memory). With an async record its status and count are filled, and
     // on success its event is signalled. A handle that is no OUT pipe
-    // fails with 6.
+    // fails (the USB driver: 6).
     virtual bool Write(Handle h, const void* buffer, std::uint32_t size, std::uint32_t* transferred,
                        AsyncRecord* async) = 0;
 
@@ -205,7 +205,7 @@ public:
     virtual std::uint32_t Wait(Handle h, std::uint32_t milliseconds) = 0;
 
     // Cancels the pending reads of a pipe (an OUT pipe has none: its
-    // writes block; a handle that is no pipe fails with 6).
+    // writes block).
     //   Called: on the IN pipe after a wait timed out or failed.
     //   Must settle: when it returns, every cancelled read has completed
     //   (its record holds 995 or the result it reached) and the backend no
