@@ -186,6 +186,18 @@ TEST_F(UsbDriverTest, ThreeFilesShareOneSessionThatClosesWithTheLast) {
     EXPECT_EQ(driver->LastError(), kErrorInvalidHandle);
 }
 
+TEST_F(UsbDriverTest, PipesOfADeviceConfiguredByTheOpenAreFound) {
+    const std::vector<UsbInterface> interfaces = transport.devices[0].interfaces;
+    transport.devices[0].interfaces.clear();  // not configured when listed
+    Handle device = OpenFile("\\\\.\\NAVIK");
+    ASSERT_TRUE(IsOpen(device));
+    transport.devices[0].interfaces = interfaces;  // the transport's open configured it
+    Handle in = OpenFile("\\\\.\\NAVIK\\86");
+    EXPECT_TRUE(IsOpen(in));
+    driver->Close(in);
+    driver->Close(device);
+}
+
 TEST_F(UsbDriverTest, OpenRefusals) {
     struct Case {
         const char* path;

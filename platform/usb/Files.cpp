@@ -63,9 +63,14 @@ std::shared_ptr<ModuleSession> UsbDriver::SessionFor(const LinkTarget& target, U
         it = it->second.expired() ? sessions_.erase(it) : std::next(it);
     auto& slot = sessions_[target.device->identity];
     if (auto session = slot.lock()) {
-        if (session->interfaceNumber == target.interfaceNumber) return session;
-        *error = UsbError::Busy;  // another interface of the device is in use
-        return nullptr;
+        if (session->interfaceNumber != target.interfaceNumber) {
+            *error = UsbError::Busy;  // another interface of the device is in use
+            return nullptr;
+        }
+        // A device listed unconfigured has interfaces once its open has
+        // configured it; they are read under the lock only.
+        if (session->device.interfaces.empty()) session->device.interfaces = target.device->interfaces;
+        return session;
     }
     auto session = std::make_shared<ModuleSession>();
     session->device = *target.device;

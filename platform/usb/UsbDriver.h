@@ -43,7 +43,7 @@ private:
 // The open USB session of one module, shared by its control device and
 // pipe files and closed with the last of them.
 struct ModuleSession {
-    UsbDeviceInfo device;
+    UsbDeviceInfo device;  // as listed when opened; its interfaces under the driver's lock
     std::uint8_t interfaceNumber = 0;
     std::unique_ptr<UsbSession> usb;
     std::set<std::uint8_t> openFiles;  // 0 for the control device, else the pipe's endpoint (driver's lock)
