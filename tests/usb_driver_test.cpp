@@ -258,6 +258,20 @@ TEST_F(UsbDriverTest, LinkOpensTheLastMatchingDeviceAndTheInterfaceItsIdNames) {
     driver->Close(quintrel);
 }
 
+TEST_F(UsbDriverTest, FilesOpenedWhileAnotherModuleOfTheLinkArrivesStayOnTheFirst) {
+    Handle device = OpenFile("\\\\.\\NAVIK");
+    transport.devices.push_back(ModuleDevice(8, 0x4E1E));  // plugged in between two opens of one operation
+    Handle in = OpenFile("\\\\.\\NAVIK\\86");
+    ASSERT_TRUE(IsOpen(device) && IsOpen(in));
+    EXPECT_EQ(transport.opened.size(), 1u);
+    driver->Close(in);
+    driver->Close(device);
+    Handle next = OpenFile("\\\\.\\NAVIK");  // the next operation takes the last one listed
+    ASSERT_EQ(transport.opened.size(), 2u);
+    EXPECT_EQ(transport.opened[1].first, 8u);
+    driver->Close(next);
+}
+
 TEST_F(UsbDriverTest, VendorRequestIsAControlTransferWithAFourByteAnswer) {
     Handle device = OpenFile("\\\\.\\NAVIK");
     std::uint8_t block[12] = {0xC0, 0xC2, 0x34, 0x12, 0x78, 0x56, 0x00, 0x00, 0xEE, 0xEE, 0xEE, 0xEE};
