@@ -89,7 +89,9 @@ TEST_F(UsbfsModules, TwoModulesEachReachableByTypeAndTheLastListedIsDiscovered) 
     EXPECT_TRUE(LeftNothingBehind(second, kastrim));
 }
 
-TEST_F(UsbfsModules, NoModuleAttached) {
+// libusb runs on from the first use; every scan still sees what is
+// attached at that moment.
+TEST_F(UsbfsModules, NoModuleAttachedThenOnePluggedInUnpluggedAndPluggedInAgain) {
     bus.AddForeignDevice(0x1234, 0x5678);
     CUSB device;
     EXPECT_STREQ("", device.devicePath);
@@ -98,6 +100,15 @@ TEST_F(UsbfsModules, NoModuleAttached) {
     CUSB byType(22);
     EXPECT_FALSE(byType.Init(0, reply));
     EXPECT_EQ(platform::kErrorFileNotFound, LastError());
+
+    Plug(Module(22));
+    EXPECT_TRUE(device.Init(0, reply));
+    EXPECT_STREQ("\\\\.\\NAVIK", device.devicePath);
+    bus.Unplug(1);
+    EXPECT_FALSE(device.Init(0, reply));
+    UsbfsDevice& again = Plug(Module(22));
+    EXPECT_TRUE(device.Init(0, reply));
+    EXPECT_TRUE(LeftNothingBehind(device, again));
 }
 
 TEST_F(UsbfsModules, InitAndEveryVendorRequest) {
