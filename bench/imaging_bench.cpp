@@ -206,10 +206,9 @@ void RegisterTransforms() {
         // The unpacking reads only the frame's second half, so the frame
         // stays a valid input from one iteration to the next.
         Aligned frame = Noise(GPIF_FRAME_SIZE);
-        Aligned work(GPIF_HALF_SIZE);
         CUSB device(0);
         for (auto _ : state) {
-            fpcard::detail::UnpackGpifFrame(frame.data(), work.data());
+            fpcard::detail::UnpackGpifFrame(frame.data());
             benchmark::DoNotOptimize(device.FormatRealImage(frame.data()));
             benchmark::ClobberMemory();
         }

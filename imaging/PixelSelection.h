@@ -54,15 +54,65 @@ constexpr Positions<Count> SteppedRows(unsigned short first, std::size_t period,
     return rows;
 }
 
-// Builds the selected rows x columns in a work area and copies them over
-// the start of `buffer`; false when the work area cannot be had (the
-// buffer is then untouched).
-bool SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
+// The selection done 16 output pixels at a time with byte shuffles: each
+// run of 16 selected columns lies within a few 16-byte blocks of its row,
+// starting at the run's first column, and a shuffle mask per block picks
+// the run's bytes out of it (lanes of other blocks are zero).
+constexpr std::size_t kRunPixels = 16;
+constexpr std::size_t kRunBlocks = 3;
+
+template <std::size_t Columns>
+struct SelectionPlan {
+    static_assert(Columns % kRunPixels == 0);
+    static constexpr std::size_t kRuns = Columns / kRunPixels;
+    Positions<Columns> columns{};
+    std::array<unsigned short, kRuns> first{};       // first column of the run
+    std::array<unsigned char, kRuns> blocks{};       // blocks the run reads
+    std::array<std::array<std::array<signed char, kRunPixels>, kRunBlocks>, kRuns> masks{};
+};
+
+// True when every run of the plan fits its blocks.
+template <std::size_t Columns>
+constexpr bool Fits(const SelectionPlan<Columns>& plan) {
+    for (unsigned char b : plan.blocks)
+        if (b > kRunBlocks) return false;
+    return true;
+}
+
+template <std::size_t Columns>
+constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns) {
+    SelectionPlan<Columns> plan{};
+    plan.columns = columns;
+    for (std::size_t run = 0; run < plan.kRuns; ++run) {
+        const unsigned short first = columns[run * kRunPixels];
+        const unsigned short last = columns[run * kRunPixels + kRunPixels - 1];
+        plan.first[run] = first;
+        plan.blocks[run] = static_cast<unsigned char>((last - first) / 16 + 1);
+        for (std::size_t b = 0; b < kRunBlocks; ++b)
+            for (std::size_t i = 0; i < kRunPixels; ++i) {
+                const int at = columns[run * kRunPixels + i] - first - 16 * static_cast<int>(b);
+                plan.masks[run][b][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
+            }
+    }
+    return plan;
+}
+
+// Writes the selected rows x columns over the start of `buffer`, in place:
+// every output byte lies before every sensor byte still to be read, since
+// the rows and the columns are increasing and output rows are narrower.
+// Reads nothing behind the sensor image.
+void SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                   const unsigned short* columns, std::size_t columnCount);
 
+// The same with the shuffles; `masks` as in SelectionPlan, run after run.
+void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
+                     const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
+                     const unsigned char* blocks, const signed char* masks);
+
 template <std::size_t Rows, std::size_t Columns>
-bool SelectPixels(unsigned char* buffer, const Positions<Rows>& rows, const Positions<Columns>& columns) {
-    return SelectPixels(buffer, rows.data(), Rows, columns.data(), Columns);
+void SelectPixels(unsigned char* buffer, const Positions<Rows>& rows, const SelectionPlan<Columns>& plan) {
+    SelectPixelRuns(buffer, rows.data(), Rows, plan.columns.data(), Columns, plan.first.data(), plan.blocks.data(),
+                    &plan.masks[0][0][0]);
 }
 
 }  // namespace fpcard::detail

@@ -1,0 +1,14 @@
+#include "imaging/Simd.h"
+
+namespace fpcard::detail {
+
+bool HasSsse3() {
+#if defined(FPCARD_SSSE3)
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+}  // namespace fpcard::detail
