@@ -55,20 +55,23 @@ constexpr Positions<Count> SteppedRows(unsigned short first, std::size_t period,
 }
 
 // The selection done 16 output pixels at a time with byte shuffles: each
-// run of 16 selected columns lies within a few 16-byte blocks of its row,
+// run of 16 selected columns lies within three 16-byte blocks of its row,
 // starting at the run's first column, and a shuffle mask per block picks
-// the run's bytes out of it (lanes of other blocks are zero).
+// the run's bytes out of it (lanes of other blocks are zero). The masks of
+// two neighbouring runs lie side by side, so that 32-byte shuffles take
+// both runs at once.
 constexpr std::size_t kRunPixels = 16;
 constexpr std::size_t kRunBlocks = 3;
 
 template <std::size_t Columns>
 struct SelectionPlan {
-    static_assert(Columns % kRunPixels == 0);
+    static_assert(Columns % (2 * kRunPixels) == 0);
     static constexpr std::size_t kRuns = Columns / kRunPixels;
     Positions<Columns> columns{};
-    std::array<unsigned short, kRuns> first{};       // first column of the run
-    std::array<unsigned char, kRuns> blocks{};       // blocks the run reads
-    std::array<std::array<std::array<signed char, kRunPixels>, kRunBlocks>, kRuns> masks{};
+    std::array<unsigned short, kRuns> first{};  // first column of the run
+    std::array<unsigned char, kRuns> blocks{};  // blocks the run reaches
+    // [run / 2][block][run % 2][lane]
+    std::array<std::array<std::array<std::array<signed char, kRunPixels>, 2>, kRunBlocks>, kRuns / 2> masks{};
 };
 
 // True when every run of the plan fits its blocks.
@@ -91,7 +94,7 @@ constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns
         for (std::size_t b = 0; b < kRunBlocks; ++b)
             for (std::size_t i = 0; i < kRunPixels; ++i) {
                 const int at = columns[run * kRunPixels + i] - first - 16 * static_cast<int>(b);
-                plan.masks[run][b][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
+                plan.masks[run / 2][b][run % 2][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
             }
     }
     return plan;
@@ -104,15 +107,16 @@ constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns
 void SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                   const unsigned short* columns, std::size_t columnCount);
 
-// The same with the shuffles; `masks` as in SelectionPlan, run after run.
+// The same with the shuffles where the processor has them; `first` and
+// `masks` as in SelectionPlan.
 void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                      const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
-                     const unsigned char* blocks, const signed char* masks);
+                     const signed char* masks);
 
 template <std::size_t Rows, std::size_t Columns>
 void SelectPixels(unsigned char* buffer, const Positions<Rows>& rows, const SelectionPlan<Columns>& plan) {
-    SelectPixelRuns(buffer, rows.data(), Rows, plan.columns.data(), Columns, plan.first.data(), plan.blocks.data(),
-                    &plan.masks[0][0][0]);
+    SelectPixelRuns(buffer, rows.data(), Rows, plan.columns.data(), Columns, plan.first.data(),
+                    &plan.masks[0][0][0][0]);
 }
 
 }  // namespace fpcard::detail

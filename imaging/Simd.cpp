@@ -11,4 +11,13 @@ bool HasSsse3() {
 #endif
 }
 
+bool HasAvx2() {
+#if defined(FPCARD_AVX2)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
 }  // namespace fpcard::detail

@@ -18,6 +18,10 @@
 #define FPCARD_SSSE3 1
 #define FPCARD_TARGET_SSSE3 __attribute__((target("ssse3")))
 #include <tmmintrin.h>
+// 32-byte shuffles, the same way, for AVX2.
+#define FPCARD_AVX2 1
+#define FPCARD_TARGET_AVX2 __attribute__((target("avx2")))
+#include <immintrin.h>
 #endif
 
 // A loop written once for several instruction sets is inlined into the
@@ -30,8 +34,9 @@
 
 namespace fpcard::detail {
 
-// True when the processor runs SSSE3 instructions (checked once).
+// True when the processor runs SSSE3 (AVX2) instructions; checked once.
 bool HasSsse3();
+bool HasAvx2();
 
 #if defined(FPCARD_SSE2)
 
