@@ -15,7 +15,7 @@ const unsigned char* SourceLine(const unsigned char* frame, std::size_t row) {
     return frame + GPIF_HALF_SIZE + kGpifLineLength * (row + 1) + kGpifFirstPixel;
 }
 
-[[maybe_unused]] void UnpackRowsScalar(unsigned char* frame) {
+void UnpackRowsScalar(unsigned char* frame) {
     for (std::size_t row = 0; row < SENSOR_IMAGE_HEIGHT; ++row) {
         const unsigned char* from = SourceLine(frame, row);
         unsigned char* to = frame + SENSOR_IMAGE_WIDTH * row;
@@ -56,13 +56,12 @@ void UnpackGpifFrame(unsigned char* frame) {
     std::memcpy(frame + SENSOR_IMAGE_SIZE, frame + GPIF_HALF_SIZE + SENSOR_IMAGE_SIZE,
                 GPIF_HALF_SIZE - SENSOR_IMAGE_SIZE);
 #if defined(FPCARD_SSSE3)
-    if (HasSsse3()) return UnpackRowsSsse3(frame);
+    if (UseSsse3()) return UnpackRowsSsse3(frame);
 #endif
 #if defined(FPCARD_SSE2)
-    UnpackRowsVector(frame, [](__m128i v) { return Reversed16(v); });
-#else
-    UnpackRowsScalar(frame);
+    if (UseSse2()) return UnpackRowsVector(frame, [](__m128i v) { return Reversed16(v); });
 #endif
+    UnpackRowsScalar(frame);
 }
 
 }  // namespace fpcard::detail

@@ -52,7 +52,7 @@ std::size_t NextMarker(const unsigned char* frame, std::size_t size, std::size_t
 #if defined(FPCARD_SSE2)
     constexpr std::size_t kStep = 64;
     // Vectors read bytes e - 2 to e + 63: all inside the frame while e + 64 <= size.
-    for (; e + kStep <= size && e + kStep <= lastWord + 2; e += kStep) {
+    for (const bool vectors = UseSse2(); vectors && e + kStep <= size && e + kStep <= lastWord + 2; e += kStep) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i any = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi16(Load16(frame + e), zero), _mm_cmpeq_epi16(Load16(frame + e + 16), zero)),
@@ -107,7 +107,7 @@ void ExtractImage(const unsigned char* frame, std::size_t size, std::size_t stop
         std::size_t k = 0;
 #if defined(FPCARD_SSE2)
         const __m128i firstBytes = _mm_set1_epi16(0x00FF);
-        for (; k + 16 <= width; k += 16) {
+        for (const bool vectors = UseSse2(); vectors && k + 16 <= width; k += 16) {
             const __m128i low = _mm_and_si128(Load16(samples + 2 * k), firstBytes);
             const __m128i high = _mm_and_si128(Load16(samples + 2 * k + 16), firstBytes);
             Store16(row + k, Inverted16(_mm_packus_epi16(low, high)));

@@ -27,7 +27,7 @@ void ReverseBytes(unsigned char* bytes, std::size_t n, bool invert) {
 #if defined(FPCARD_SSE2)
     const __m128i flip = invert ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     // Whole vectors from both ends while they do not meet.
-    for (; k + 16 <= n / 2; k += 16) {
+    for (const bool vectors = UseSse2(); vectors && k + 16 <= n / 2; k += 16) {
         const __m128i front = Load16(bytes + k);
         const __m128i back = Load16(bytes + n - 16 - k);
         Store16(bytes + k, _mm_xor_si128(Reversed16(back), flip));
@@ -46,7 +46,7 @@ void MirrorRows(unsigned char* image, std::size_t length, std::size_t rows) {
 void MirrorInvertLine(const unsigned char* line, unsigned char* row, std::size_t length) {
     std::size_t j = 0;
 #if defined(FPCARD_SSE2)
-    for (; j + 16 <= length; j += 16) Store16(row + length - 16 - j, Inverted16(Reversed16(Load16(line + j))));
+    for (const bool vectors = UseSse2(); vectors && j + 16 <= length; j += 16) Store16(row + length - 16 - j, Inverted16(Reversed16(Load16(line + j))));
 #endif
     for (; j < length; ++j) row[length - 1 - j] = Inverted(line[j]);
 }
@@ -63,7 +63,7 @@ void PackNibblePairs(const unsigned char* line, unsigned char* row, std::size_t 
         // (second byte << 4, kept to 8 bits) | first byte, per 16-bit pair
         return _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_srli_epi16(v, 4), high));
     };
-    for (; k + 16 <= length; k += 16) {
+    for (const bool vectors = UseSse2(); vectors && k + 16 <= length; k += 16) {
         const __m128i packed = _mm_packus_epi16(pack(line + 2 * k), pack(line + 2 * k + 16));
         Store16(row + length - 16 - k, Inverted16(Reversed16(packed)));
     }

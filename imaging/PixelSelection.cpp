@@ -90,10 +90,10 @@ void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::siz
                      const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
                      const signed char* masks) {
 #if defined(FPCARD_AVX2)
-    if (HasAvx2()) return SelectRunsAvx2(buffer, rows, rowCount, columns, columnCount, first, masks);
+    if (UseAvx2()) return SelectRunsAvx2(buffer, rows, rowCount, columns, columnCount, first, masks);
 #endif
 #if defined(FPCARD_SSSE3)
-    if (HasSsse3()) return SelectRunsSsse3(buffer, rows, rowCount, columns, columnCount, first, masks);
+    if (UseSsse3()) return SelectRunsSsse3(buffer, rows, rowCount, columns, columnCount, first, masks);
 #endif
     (void)first;
     (void)masks;

@@ -38,47 +38,54 @@ unsigned char Pixel(unsigned p0, unsigned p1, unsigned q0, unsigned q1, unsigned
 }
 
 // Columns [0, count) of one target row from the column table (x0, fx); all
-// of them have x0 < sourceWidth - 1.
+// of them have x0 < sourceWidth - 1. The vector paths end with a vector
+// that overlaps the one before when count is no multiple of its width (it
+// writes the same values again).
 void BlendRow(const RowPosition& row, const std::uint32_t* x0, const std::uint16_t* fx, std::size_t count,
               unsigned char* out) {
     std::size_t j = 0;
 #if defined(FPCARD_SSE2)
-    const __m128i a = _mm_set1_epi16(static_cast<short>(128 - row.fy));
-    const __m128i b = _mm_set1_epi16(static_cast<short>(row.fy));
-    const __m128i full = _mm_set1_epi16(128);
-    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
-    for (; j + 8 <= count; j += 8) {
-        // Pixel pairs (x0, x0 + 1) of both rows, eight columns per vector.
-        __m128i upper = _mm_setzero_si128(), lower = _mm_setzero_si128();
+    if (fpcard::detail::UseSse2() && count >= 8) {
+        const __m128i a = _mm_set1_epi16(static_cast<short>(128 - row.fy));
+        const __m128i b = _mm_set1_epi16(static_cast<short>(row.fy));
+        const __m128i full = _mm_set1_epi16(128);
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
         auto pair = [](const unsigned char* p) {
             std::uint16_t v;
             std::memcpy(&v, p, 2);
             return static_cast<int>(v);
         };
-#define FPCARD_GATHER(k)                                             \
-    upper = _mm_insert_epi16(upper, pair(row.upper + x0[j + k]), k); \
-    lower = _mm_insert_epi16(lower, pair(row.lower + x0[j + k]), k)
-        FPCARD_GATHER(0);
-        FPCARD_GATHER(1);
-        FPCARD_GATHER(2);
-        FPCARD_GATHER(3);
-        FPCARD_GATHER(4);
-        FPCARD_GATHER(5);
-        FPCARD_GATHER(6);
-        FPCARD_GATHER(7);
+        auto eight = [&](std::size_t at) {
+            // Pixel pairs (x0, x0 + 1) of both rows, eight columns per vector.
+            __m128i upper = _mm_setzero_si128(), lower = _mm_setzero_si128();
+#define FPCARD_GATHER(k)                                              \
+    upper = _mm_insert_epi16(upper, pair(row.upper + x0[at + k]), k); \
+    lower = _mm_insert_epi16(lower, pair(row.lower + x0[at + k]), k)
+            FPCARD_GATHER(0);
+            FPCARD_GATHER(1);
+            FPCARD_GATHER(2);
+            FPCARD_GATHER(3);
+            FPCARD_GATHER(4);
+            FPCARD_GATHER(5);
+            FPCARD_GATHER(6);
+            FPCARD_GATHER(7);
 #undef FPCARD_GATHER
-        // 4P: the byte shifted into place, times 4.
-        const __m128i p0 = _mm_slli_epi16(_mm_and_si128(upper, lowBytes), 2);
-        const __m128i p1 = _mm_slli_epi16(_mm_srli_epi16(upper, 8), 2);
-        const __m128i q0 = _mm_slli_epi16(_mm_and_si128(lower, lowBytes), 2);
-        const __m128i q1 = _mm_slli_epi16(_mm_srli_epi16(lower, 8), 2);
-        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + j));
-        const __m128i g = _mm_sub_epi16(full, f);
-        __m128i sum = _mm_mulhi_epu16(p1, _mm_mullo_epi16(a, f));
-        sum = _mm_add_epi16(sum, _mm_mulhi_epu16(q1, _mm_mullo_epi16(b, f)));
-        sum = _mm_add_epi16(sum, _mm_mulhi_epu16(p0, _mm_mullo_epi16(a, g)));
-        sum = _mm_add_epi16(sum, _mm_mulhi_epu16(q0, _mm_mullo_epi16(b, g)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(sum, sum));
+            // 4P: the byte shifted into place, times 4.
+            const __m128i p0 = _mm_slli_epi16(_mm_and_si128(upper, lowBytes), 2);
+            const __m128i p1 = _mm_slli_epi16(_mm_srli_epi16(upper, 8), 2);
+            const __m128i q0 = _mm_slli_epi16(_mm_and_si128(lower, lowBytes), 2);
+            const __m128i q1 = _mm_slli_epi16(_mm_srli_epi16(lower, 8), 2);
+            const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + at));
+            const __m128i g = _mm_sub_epi16(full, f);
+            __m128i sum = _mm_mulhi_epu16(p1, _mm_mullo_epi16(a, f));
+            sum = _mm_add_epi16(sum, _mm_mulhi_epu16(q1, _mm_mullo_epi16(b, f)));
+            sum = _mm_add_epi16(sum, _mm_mulhi_epu16(p0, _mm_mullo_epi16(a, g)));
+            sum = _mm_add_epi16(sum, _mm_mulhi_epu16(q0, _mm_mullo_epi16(b, g)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(sum, sum));
+        };
+        for (; j + 8 <= count; j += 8) eight(j);
+        if (j < count) eight(count - 8);
+        return;
     }
 #endif
     for (; j < count; ++j) {
@@ -89,25 +96,31 @@ void BlendRow(const RowPosition& row, const std::uint32_t* x0, const std::uint16
 }
 
 // Columns [0, count) of one target row when column j takes source column
-// j with no horizontal fraction.
+// j with no horizontal fraction: (P * (128 - fy)) / 128 + (Q * fy) / 128.
 void BlendRowUnmixed(const RowPosition& row, std::size_t count, unsigned char* out) {
     std::size_t j = 0;
 #if defined(FPCARD_SSE2)
-    const __m128i a = _mm_set1_epi16(static_cast<short>(128 - row.fy));
-    const __m128i b = _mm_set1_epi16(static_cast<short>(row.fy));
-    const __m128i zero = _mm_setzero_si128();
-    auto blend = [&](__m128i p, __m128i q) {
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(p, a), 7), _mm_srli_epi16(_mm_mullo_epi16(q, b), 7));
-    };
-    for (; j + 16 <= count; j += 16) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.upper + j));
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.lower + j));
-        const __m128i low = blend(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero));
-        const __m128i high = blend(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(low, high));
+    if (fpcard::detail::UseSse2() && count >= 16) {
+        // With the byte in the high half, the high half of the product with
+        // 2 x weight is (byte x weight) / 128.
+        const __m128i a = _mm_set1_epi16(static_cast<short>(2 * (128 - row.fy)));
+        const __m128i b = _mm_set1_epi16(static_cast<short>(2 * row.fy));
+        const __m128i zero = _mm_setzero_si128();
+        auto blend = [&](__m128i p, __m128i q) { return _mm_add_epi16(_mm_mulhi_epu16(p, a), _mm_mulhi_epu16(q, b)); };
+        auto sixteen = [&](std::size_t at) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.upper + at));
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.lower + at));
+            const __m128i low = blend(_mm_unpacklo_epi8(zero, p), _mm_unpacklo_epi8(zero, q));
+            const __m128i high = blend(_mm_unpackhi_epi8(zero, p), _mm_unpackhi_epi8(zero, q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_packus_epi16(low, high));
+        };
+        for (; j + 16 <= count; j += 16) sixteen(j);
+        if (j < count) sixteen(count - 16);
+        return;
     }
 #endif
-    for (; j < count; ++j) out[j] = static_cast<unsigned char>(row.upper[j] * (128 - row.fy) / 128 + row.lower[j] * row.fy / 128);
+    for (; j < count; ++j)
+        out[j] = static_cast<unsigned char>(row.upper[j] * (128 - row.fy) / 128 + row.lower[j] * row.fy / 128);
 }
 
 }  // namespace

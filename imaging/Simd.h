@@ -34,9 +34,20 @@
 
 namespace fpcard::detail {
 
-// True when the processor runs SSSE3 (AVX2) instructions; checked once.
-bool HasSsse3();
-bool HasAvx2();
+// The instruction sets the transforms may use, each including the ones
+// before it.
+enum class VectorLevel { Scalar, Sse2, Ssse3, Avx2 };
+
+// The highest level that the build and the processor (checked once) both
+// have, and that no cap excludes.
+VectorLevel Vectors();
+inline bool UseSse2() { return Vectors() >= VectorLevel::Sse2; }
+inline bool UseSsse3() { return Vectors() >= VectorLevel::Ssse3; }
+inline bool UseAvx2() { return Vectors() >= VectorLevel::Avx2; }
+
+// Keeps the transforms at `level` or below from now on, so that the tests
+// can run every path on one machine.
+void CapVectors(VectorLevel level);
 
 #if defined(FPCARD_SSE2)
 

@@ -2,14 +2,17 @@
 // ImagingReference): the same bytes for random inputs from fixed seeds and
 // for the geometry edges, widths that do not fill a vector, the last row
 // and column, odd sizes, and buffers exactly as large as the data, so that
-// AddressSanitizer sees any read or write past them. FPCARD_FUZZ_ITERATIONS
-// multiplies the number of random cases.
+// AddressSanitizer sees any read or write past them. Every test runs once
+// per instruction set level (capped: scalar, SSE2, SSSE3, AVX2, as far as
+// the processor goes). FPCARD_FUZZ_ITERATIONS multiplies the number of
+// random cases.
 
 #include <fpcard/CUSB.h>
 
 #include "imaging/GpifFrame.h"
 #include "imaging/LargeFrame.h"
 #include "imaging/Orientation.h"
+#include "imaging/Simd.h"
 #include "support/ImagingReference.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,12 @@
 
 namespace fpcard::testing {
 namespace {
+
+class ImagingEquivalence : public ::testing::TestWithParam<detail::VectorLevel> {
+protected:
+    void SetUp() override { detail::CapVectors(GetParam()); }
+    void TearDown() override { detail::CapVectors(detail::VectorLevel::Avx2); }
+};
 
 // Random cases per test: a few hundred by default, more for the fuzz run.
 int Cases(int base) {
@@ -42,7 +51,7 @@ Bytes MixedBytes(std::size_t size, std::mt19937& rng) {
     return bytes;
 }
 
-TEST(ImagingEquivalence, GpifUnpackingMatchesThePlainFormOnTheWholeFrame) {
+TEST_P(ImagingEquivalence, GpifUnpackingMatchesThePlainFormOnTheWholeFrame) {
     std::mt19937 rng(1);
     for (int n = 0; n < Cases(8); ++n) {
         const Bytes raw = n % 2 == 0 ? RandomBytes(GPIF_FRAME_SIZE, rng()) : MixedBytes(GPIF_FRAME_SIZE, rng);
@@ -56,7 +65,7 @@ TEST(ImagingEquivalence, GpifUnpackingMatchesThePlainFormOnTheWholeFrame) {
     }
 }
 
-TEST(ImagingEquivalence, SelectionsMatchThePlainFormAndReadOnlyTheSensorImage) {
+TEST_P(ImagingEquivalence, SelectionsMatchThePlainFormAndReadOnlyTheSensorImage) {
     struct Case {
         bool (CUSB::*format)(unsigned char*);
         Bytes (*reference)(const Bytes&);
@@ -87,7 +96,7 @@ void ExpectScaledLikeReference(const Bytes& source, int sw, int sh, int tw, int 
         << sw << "x" << sh << " -> " << tw << "x" << th;
 }
 
-TEST(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnEdgeGeometries) {
+TEST_P(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnEdgeGeometries) {
     // {source width, source height, target width, target height}: the two
     // real geometries, widths around the vector sizes, odd sizes, a single
     // row or column to blend, up- and down-scaling, and targets wider than
@@ -104,7 +113,7 @@ TEST(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnEdgeGeometries) {
     }
 }
 
-TEST(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnRandomGeometries) {
+TEST_P(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnRandomGeometries) {
     std::mt19937 rng(4);
     for (int n = 0; n < Cases(300); ++n) {
         const int sw = 1 + static_cast<int>(rng() % 70), sh = 1 + static_cast<int>(rng() % 70);
@@ -117,7 +126,7 @@ TEST(ImagingEquivalence, RescalerMatchesTheFixedPointFormulaOnRandomGeometries) 
     }
 }
 
-TEST(ImagingEquivalence, OrientationTransformsMatchThePlainForms) {
+TEST_P(ImagingEquivalence, OrientationTransformsMatchThePlainForms) {
     std::mt19937 rng(5);
     for (int n = 0; n < Cases(300); ++n) {
         // Lengths below, at and around the vector size, and whole rows.
@@ -171,7 +180,7 @@ Bytes MarkerFrame(std::size_t size, std::mt19937& rng) {
     return frame;
 }
 
-TEST(ImagingEquivalence, LocatorFindsWhatTheBytewiseScanFinds) {
+TEST_P(ImagingEquivalence, LocatorFindsWhatTheBytewiseScanFinds) {
     std::mt19937 rng(6);
     for (int n = 0; n < Cases(600); ++n) {
         const std::size_t size = rng() % 4000;
@@ -185,7 +194,7 @@ TEST(ImagingEquivalence, LocatorFindsWhatTheBytewiseScanFinds) {
     }
 }
 
-TEST(ImagingEquivalence, LocatorOnWholeLargeFrames) {
+TEST_P(ImagingEquivalence, LocatorOnWholeLargeFrames) {
     std::mt19937 rng(7);
     for (int n = 0; n < Cases(6); ++n) {
         Bytes frame = MarkerFrame(LARGE_FRAME_SIZE, rng);
@@ -204,7 +213,7 @@ TEST(ImagingEquivalence, LocatorOnWholeLargeFrames) {
     }
 }
 
-TEST(ImagingEquivalence, ExtractionMatchesThePlainForm) {
+TEST_P(ImagingEquivalence, ExtractionMatchesThePlainForm) {
     std::mt19937 rng(8);
     for (int n = 0; n < Cases(200); ++n) {
         const std::size_t width = 1 + rng() % detail::kLargeFrameMaxWidth;
@@ -222,6 +231,16 @@ TEST(ImagingEquivalence, ExtractionMatchesThePlainForm) {
         ASSERT_EQ(target, expected) << "width " << width << ", lines " << lines << ", frame " << size;
     }
 }
+
+std::string LevelName(const ::testing::TestParamInfo<detail::VectorLevel>& info) {
+    static const char* const kNames[] = {"Scalar", "Sse2", "Ssse3", "Avx2"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ImagingEquivalence,
+                         ::testing::Values(detail::VectorLevel::Scalar, detail::VectorLevel::Sse2,
+                                           detail::VectorLevel::Ssse3, detail::VectorLevel::Avx2),
+                         LevelName);
 
 }  // namespace
 }  // namespace fpcard::testing
