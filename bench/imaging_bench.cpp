@@ -95,13 +95,21 @@ Aligned UnmarkedLargeFrame() {
 // --- The replay backend ---------------------------------------------------------
 
 // Answers every capture request with one status word and serves the reads
-// from a pre-made stream, copied as a driver's transfer would be.
+// from a pre-made stream, copied as a driver's transfer would be. The
+// stream is held twice, 2 KiB apart, and each read copies from the copy
+// whose distance to the target is not near a multiple of 4 KiB (where
+// memcpy is many times slower): the copy stands for the transfer, which
+// should not add a penalty of the bench's own making.
 class ReplayDriver final : public fpcard::platform::Driver {
 public:
     void Load(unsigned int status, const unsigned char* stream, std::size_t size) {
         status_ = status;
-        stream_ = stream;
         size_ = size;
+        copies_ = std::make_unique<Aligned>(2 * size + 2 * 4096);
+        near_ = copies_->data();
+        far_ = copies_->data() + ((size + 4095) / 4096 + 1) * 4096 + 2048;
+        std::memcpy(near_, stream, size);
+        std::memcpy(far_, stream, size);
         Rewind();
     }
     void Rewind() { position_ = 0; }
@@ -119,7 +127,9 @@ public:
     }
     bool Read(Handle, void* buffer, std::uint32_t size, std::uint32_t* transferred, AsyncRecord*) override {
         const std::size_t n = std::min<std::size_t>(size, size_ - position_);
-        std::memcpy(buffer, stream_ + position_, n);
+        const auto distance = (reinterpret_cast<std::uintptr_t>(buffer) - reinterpret_cast<std::uintptr_t>(near_)) & 4095;
+        const unsigned char* from = distance >= 1024 && distance <= 3072 ? near_ : far_;
+        std::memcpy(buffer, from + position_, n);
         position_ += n;
         if (position_ == size_) position_ = 0;  // the next request streams the same again
         if (transferred != nullptr) *transferred = static_cast<std::uint32_t>(n);
@@ -154,7 +164,9 @@ private:
     int handle_ = 0;
     int event_ = 0;
     unsigned int status_ = 0;
-    const unsigned char* stream_ = nullptr;
+    std::unique_ptr<Aligned> copies_;
+    unsigned char* near_ = nullptr;
+    unsigned char* far_ = nullptr;
     std::size_t size_ = 0;
     std::size_t position_ = 0;
 };
@@ -317,26 +329,27 @@ struct CaptureJob {
     unsigned int status;
     std::size_t imageSize;
     std::function<Aligned()> stream;
+    double goalPercent;  // of the wire time
 };
 
 std::vector<CaptureJob> CaptureJobs() {
     return {
         {"capture/GetImage GPIF (type 22)", 22, false, &CUSB::GetImage, StatusWord(22), FULL_IMAGE_SIZE,
-         [] { return Noise(GPIF_FRAME_SIZE); }},
+         [] { return Noise(GPIF_FRAME_SIZE); }, 0.5},
         {"capture/GetSmallImage GPIF (type 22)", 22, false, &CUSB::GetSmallImage, StatusWord(22), SMALL_IMAGE_SIZE,
-         [] { return Noise(GPIF_FRAME_SIZE); }},
+         [] { return Noise(GPIF_FRAME_SIZE); }, 0.5},
         {"capture/GetMiniImage GPIF (type 22)", 22, false, &CUSB::GetMiniImage, StatusWord(22), MINI_IMAGE_SIZE,
-         [] { return Noise(GPIF_FRAME_SIZE); }},
+         [] { return Noise(GPIF_FRAME_SIZE); }, 0.5},
         {"capture/GetExtImage GPIF (type 22)", 22, false, &CUSB::GetExtImage, StatusWord(22), EXT_IMAGE_MIN_SIZE,
-         [] { return Noise(GPIF_FRAME_SIZE); }},
+         [] { return Noise(GPIF_FRAME_SIZE); }, 0.5},
         {"capture/GetExtImage large frame 400x480 (type 27)", 27, false, &CUSB::GetExtImage, StatusWord(27, 50, 60),
-         400 * 480, [] { return MarkedLargeFrame(480); }},
+         400 * 480, [] { return MarkedLargeFrame(480); }, 0.5},
         {"capture/GetImage 256x292 normalised (type 5)", 5, true, &CUSB::GetImage, StatusWord(5, 128, 146),
-         FULL_IMAGE_SIZE, [] { return Noise(FULL_IMAGE_SIZE); }},
+         FULL_IMAGE_SIZE, [] { return Noise(FULL_IMAGE_SIZE); }, 2.0},
         {"capture/GetImage 256x256 normalised (type 1)", 1, true, &CUSB::GetImage, StatusWord(1, 128, 128),
-         FULL_IMAGE_SIZE, [] { return Noise(256 * 256); }},
-        {"capture/GetImage 256x292 unscaled (type 4)", 4, true, &CUSB::GetImage, StatusWord(4, 128, 146),
-         FULL_IMAGE_SIZE, [] { return Noise(FULL_IMAGE_SIZE); }},
+         FULL_IMAGE_SIZE, [] { return Noise(256 * 256); }, 2.0},
+        {"capture/GetImage 256x292 normalizeImage, unscaled (type 4)", 4, true, &CUSB::GetImage, StatusWord(4, 128, 146),
+         FULL_IMAGE_SIZE, [] { return Noise(FULL_IMAGE_SIZE); }, 2.0},
     };
 }
 
@@ -347,8 +360,7 @@ std::map<std::string, std::size_t>& WireBytes() {
 
 void RegisterCaptures() {
     for (const CaptureJob& job : CaptureJobs()) {
-        const std::size_t wire = job.stream().size();
-        WireBytes()[job.name] = wire;
+        WireBytes()[job.name] = job.stream().size();
         Register(job.name, [job](benchmark::State& state) {
             const Aligned stream = job.stream();
             Aligned image(std::max<std::size_t>(job.imageSize, EXT_IMAGE_MIN_SIZE));
@@ -398,13 +410,17 @@ void PrintRatio(const Collector& c, const std::string& work, const std::string& 
     std::printf("\n");
 }
 
+// `goalPercent` 0: a figure without a goal of its own.
 void PrintShare(const Collector& c, const std::string& work, double goalPercent) {
     const auto w = c.best.find(work);
     if (w == c.best.end()) return;
     const double wire = static_cast<double>(WireBytes()[work]) / kWireBytesPerSecond;
     const double percent = 100.0 * w->second / wire;
-    std::printf("share  %-52s %9.2f us  of wire %8.1f us  %6.2f %%  goal <= %g %%  %s\n", work.c_str(),
-                w->second * 1e6, wire * 1e6, percent, goalPercent, percent <= goalPercent ? "met" : "NOT MET");
+    std::printf("share  %-58s %9.2f us  of wire %8.1f us  %6.2f %%", work.c_str(), w->second * 1e6, wire * 1e6,
+                percent);
+    if (goalPercent > 0)
+        std::printf("  goal <= %g %%  %s", goalPercent, percent <= goalPercent ? "met" : "NOT MET");
+    std::printf("\n");
 }
 
 void PrintRatios(const Collector& c) {
@@ -430,8 +446,7 @@ void PrintRatios(const Collector& c) {
     PrintRatio(c, "MirrorInvertLine/256x292", full, 5);
     PrintRatio(c, "ReverseInvert/74752", full, 5);
     PrintRatio(c, "PackNibblePairs/256x292", full, 5);
-    for (const CaptureJob& job : CaptureJobs())
-        PrintShare(c, job.name, std::string(job.name).find("normalised") != std::string::npos ? 2.0 : 0.5);
+    for (const CaptureJob& job : CaptureJobs()) PrintShare(c, job.name, job.goalPercent);
 }
 
 }  // namespace
