@@ -37,6 +37,28 @@ void ReverseBytes(unsigned char* bytes, std::size_t n, bool invert) {
     SwapEnds(bytes, n, k, invert);
 }
 
+#if defined(FPCARD_SSSE3)
+// Nibble-pair packing of whole vectors, 16 target bytes a step: the pairs
+// are combined in their first byte, and the shuffles take those bytes in
+// reverse order. Returns the pixels done.
+FPCARD_TARGET_SSSE3 std::size_t PackNibbleVectorsSsse3(const unsigned char* line, unsigned char* row,
+                                                       std::size_t length) {
+    const __m128i high = _mm_set1_epi16(0x00F0);
+    const __m128i second = _mm_setr_epi8(14, 12, 10, 8, 6, 4, 2, 0, -128, -128, -128, -128, -128, -128, -128, -128);
+    const __m128i first = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 14, 12, 10, 8, 6, 4, 2, 0);
+    std::size_t k = 0;
+    for (; k + 16 <= length; k += 16) {
+        const __m128i a = Load16(line + 2 * k), b = Load16(line + 2 * k + 16);
+        // first byte | (second byte << 4, kept to 8 bits), in the first byte
+        const __m128i x = _mm_or_si128(a, _mm_and_si128(_mm_srli_epi16(a, 4), high));
+        const __m128i y = _mm_or_si128(b, _mm_and_si128(_mm_srli_epi16(b, 4), high));
+        const __m128i packed = _mm_or_si128(_mm_shuffle_epi8(y, second), _mm_shuffle_epi8(x, first));
+        Store16(row + length - 16 - k, Inverted16(packed));
+    }
+    return k;
+}
+#endif
+
 }  // namespace
 
 void MirrorRows(unsigned char* image, std::size_t length, std::size_t rows) {
@@ -55,6 +77,9 @@ void ReverseInvert(unsigned char* bytes, std::size_t size) { ReverseBytes(bytes,
 
 void PackNibblePairs(const unsigned char* line, unsigned char* row, std::size_t length) {
     std::size_t k = 0;
+#if defined(FPCARD_SSSE3)
+    if (UseSsse3()) k = PackNibbleVectorsSsse3(line, row, length);
+#endif
 #if defined(FPCARD_SSE2)
     const __m128i low = _mm_set1_epi16(0x00FF);
     const __m128i high = _mm_set1_epi16(0x00F0);
