@@ -68,7 +68,8 @@ void MirrorRows(unsigned char* image, std::size_t length, std::size_t rows) {
 void MirrorInvertLine(const unsigned char* line, unsigned char* row, std::size_t length) {
     std::size_t j = 0;
 #if defined(FPCARD_SSE2)
-    for (const bool vectors = UseSse2(); vectors && j + 16 <= length; j += 16) Store16(row + length - 16 - j, Inverted16(Reversed16(Load16(line + j))));
+    if (UseSse2())
+        for (; j + 16 <= length; j += 16) Store16(row + length - 16 - j, Inverted16(Reversed16(Load16(line + j))));
 #endif
     for (; j < length; ++j) row[length - 1 - j] = Inverted(line[j]);
 }

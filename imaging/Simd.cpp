@@ -1,5 +1,6 @@
 #include "imaging/Simd.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace fpcard::detail {
@@ -19,16 +20,25 @@ VectorLevel Available() {
 #endif
 }
 
-std::atomic<VectorLevel> cap{VectorLevel::Avx2};
+constexpr int kUnknown = -1;
+std::atomic<int> cap{static_cast<int>(VectorLevel::Avx2)};
+std::atomic<int> level{kUnknown};  // min(available, cap), once known
 
 }  // namespace
 
 VectorLevel Vectors() {
-    static const VectorLevel available = Available();
-    const VectorLevel limit = cap.load(std::memory_order_relaxed);
-    return available < limit ? available : limit;
+    int known = level.load(std::memory_order_relaxed);
+    if (known == kUnknown) {
+        static const int available = static_cast<int>(Available());
+        known = std::min(available, cap.load(std::memory_order_relaxed));
+        level.store(known, std::memory_order_relaxed);
+    }
+    return static_cast<VectorLevel>(known);
 }
 
-void CapVectors(VectorLevel level) { cap.store(level, std::memory_order_relaxed); }
+void CapVectors(VectorLevel limit) {
+    cap.store(static_cast<int>(limit), std::memory_order_relaxed);
+    level.store(kUnknown, std::memory_order_relaxed);
+}
 
 }  // namespace fpcard::detail
