@@ -265,6 +265,12 @@ void RegisterTransforms() {
             benchmark::DoNotOptimize(
                 fpcard::detail::LocateImage(frame.data(), frame.size(), fpcard::detail::LocateRule::FirstRead));
     });
+    Register("LocateImage/zeros", [](benchmark::State& state) {  // what a short read leaves
+        Aligned frame(LARGE_FRAME_SIZE);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(
+                fpcard::detail::LocateImage(frame.data(), frame.size(), fpcard::detail::LocateRule::FirstRead));
+    });
     Register("LocateImage/marked", [](benchmark::State& state) {
         Aligned frame = MarkedLargeFrame(480);
         for (auto _ : state)
@@ -440,6 +446,7 @@ void PrintRatios(const Collector& c) {
     const std::string scan = "memchr/" + std::to_string(LARGE_FRAME_SIZE);
     PrintRatio(c, "LocateImage/unmarked", scan, 3);
     PrintRatio(c, "LocateImage/noise", scan, 3);
+    PrintRatio(c, "LocateImage/zeros", scan, 0);
     PrintRatio(c, "LocateImage/marked", scan, 0);
     PrintRatio(c, "ExtractImage/400x480", "memcpy/192000", 5);
     PrintRatio(c, "MirrorRows/256x292", full, 5);
