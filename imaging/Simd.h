@@ -1,9 +1,11 @@
 #pragma once
 
 // The vector helpers of the image transforms. SSE2 is part of every x86-64
-// processor and is used whenever the compiler targets one; SSSE3 (byte
-// shuffles) is used only in functions compiled for it and called after a
-// run-time check. Every transform keeps a scalar path for other targets.
+// processor and is used whenever the compiler targets one; SSSE3 and AVX2
+// (byte shuffles) are used only in functions compiled for them, called
+// after a run-time check of the processor. Every transform keeps a scalar
+// path for other targets, and every path is chosen per call (Vectors), so
+// that a cap can steer the tests through each of them.
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define FPCARD_SSE2 1
