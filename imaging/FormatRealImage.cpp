@@ -20,6 +20,6 @@ static_assert(fpcard::detail::Fits(kPlan));
 }  // namespace
 
 bool CUSB::FormatRealImage(unsigned char* buffer) {
-    fpcard::detail::SelectPixels(buffer, kRows, kPlan);
+    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
     return true;
 }

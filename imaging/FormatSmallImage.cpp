@@ -18,6 +18,6 @@ static_assert(fpcard::detail::Fits(kPlan));
 }  // namespace
 
 bool CUSB::FormatSmallImage(unsigned char* buffer) {
-    fpcard::detail::SelectPixels(buffer, kRows, kPlan);
+    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
     return true;
 }

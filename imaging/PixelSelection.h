@@ -6,8 +6,11 @@
 
 #include <fpcard/Constants.h>
 
+#include "imaging/Simd.h"
+
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace fpcard::detail {
 
@@ -107,16 +110,59 @@ constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns
 void SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                   const unsigned short* columns, std::size_t columnCount);
 
-// The same with the shuffles where the processor has them; `first` and
+// One output row from one sensor row.
+void SelectRow(unsigned char* out, const unsigned char* row, const unsigned short* columns, std::size_t count);
+
+// The same with SSSE3 shuffles where the processor has them; `first` and
 // `masks` as in SelectionPlan.
 void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                      const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
                      const signed char* masks);
 
-template <std::size_t Rows, std::size_t Columns>
-void SelectPixels(unsigned char* buffer, const Positions<Rows>& rows, const SelectionPlan<Columns>& plan) {
-    SelectPixelRuns(buffer, rows.data(), Rows, plan.columns.data(), Columns, plan.first.data(),
-                    &plan.masks[0][0][0][0]);
+#if defined(FPCARD_AVX2)
+// With AVX2, two runs a step, and every row unrolled with the plan's
+// offsets and masks as constants. All blocks of a pair of runs are loaded
+// before the pair is stored.
+template <const auto& Plan, std::size_t Pair>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairAvx2(const unsigned char* row, unsigned char* out) {
+    static_assert(kRunBlocks == 3);
+    constexpr std::size_t x = Plan.first[2 * Pair];
+    constexpr std::size_t y = Plan.first[2 * Pair + 1];
+    const __m256i a = _mm256_shuffle_epi8(LoadHalves(row + x, row + y), Load32(&Plan.masks[Pair][0][0][0]));
+    const __m256i b = _mm256_shuffle_epi8(LoadHalves(row + x + 16, row + y + 16), Load32(&Plan.masks[Pair][1][0][0]));
+    const __m256i c = _mm256_shuffle_epi8(LoadHalves(row + x + 32, row + y + 32), Load32(&Plan.masks[Pair][2][0][0]));
+    Store32(out + 2 * kRunPixels * Pair, _mm256_or_si256(a, _mm256_or_si256(b, c)));
+}
+
+template <const auto& Plan, std::size_t... Pairs>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowAvx2(const unsigned char* row, unsigned char* out,
+                                                    std::index_sequence<Pairs...>) {
+    (SelectPairAvx2<Plan, Pairs>(row, out), ...);
+}
+
+template <const auto& Rows, const auto& Plan>
+FPCARD_TARGET_AVX2 void SelectRowsAvx2(unsigned char* buffer) {
+    constexpr std::size_t kColumns = Plan.columns.size();
+    // The bytes of a sensor row that the blocks of its runs reach.
+    constexpr std::size_t kReach = Plan.first[Plan.kRuns - 1] + 16 * kRunBlocks;
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const std::size_t rowStart = std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
+        unsigned char* out = buffer + r * kColumns;
+        if (rowStart + kReach <= SENSOR_IMAGE_SIZE)
+            SelectRowAvx2<Plan>(buffer + rowStart, out, std::make_index_sequence<Plan.kRuns / 2>{});
+        else  // the last rows: the blocks would reach behind the image
+            SelectRow(out, buffer + rowStart, Plan.columns.data(), kColumns);
+    }
+}
+#endif
+
+template <const auto& Rows, const auto& Plan>
+void SelectPixels(unsigned char* buffer) {
+#if defined(FPCARD_AVX2)
+    if (UseAvx2()) return SelectRowsAvx2<Rows, Plan>(buffer);
+#endif
+    SelectPixelRuns(buffer, Rows.data(), Rows.size(), Plan.columns.data(), Plan.columns.size(), Plan.first.data(),
+                    &Plan.masks[0][0][0][0]);
 }
 
 }  // namespace fpcard::detail
