@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <libusb.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -82,11 +84,13 @@ void Capture(benchmark::State& state, bool seam, int type) {
     Run(state, seam, [type](benchmark::State& s) {
         CUSB device(type);
         std::vector<unsigned char> image(EXT_IMAGE_MAX_SIZE);
-        for (auto _ : s) {
-            const bool ok = type == kGpifType ? device.GetImage(image.data(), 0, 0)
-                                              : device.GetExtImage(image.data(), 0, 0);
-            if (!ok) s.SkipWithError("capture failed");
-        }
+        auto capture = [&] {
+            return type == kGpifType ? device.GetImage(image.data(), 0, 0) : device.GetExtImage(image.data(), 0, 0);
+        };
+        // The first capture also draws the emulated sensor's picture.
+        if (!capture()) s.SkipWithError("capture failed");
+        for (auto _ : s)
+            if (!capture()) s.SkipWithError("capture failed");
     });
 }
 
@@ -157,6 +161,7 @@ BENCHMARK(LibusbSteps)->Unit(benchmark::kMicrosecond);
 // Keeps each run's real time per iteration, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
