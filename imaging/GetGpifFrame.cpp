@@ -7,12 +7,14 @@
 #include "platform/Resources.h"
 
 bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
-    fpcard::platform::Buffer work(GPIF_HALF_SIZE);
+    fpcard::platform::Buffer work(GPIF_HALF_SIZE, true);
     if (!work) {
         USBOff();
         return false;
     }
-    if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1)) return false;
+    using fpcard::detail::Landing;
+    if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1, Landing::CallerBuffer).Completed())
+        return false;
     USBOff();
     fpcard::detail::UnpackGpifFrame(frame, work.Data());
     return true;

@@ -3,6 +3,7 @@
 #include "imaging/LargeFrame.h"
 #include "platform/Resources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,9 +22,12 @@ bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* ima
     for (LocateRule rule : {LocateRule::FirstRead, LocateRule::RepeatedRead}) {
         std::memset(frame.Data(), 0, LARGE_FRAME_SIZE);
         if (!device.GetGpifData(frame.Data(), LARGE_FRAME_SIZE, 1, 1)) return false;
-        const std::size_t stop = LocateImage(frame.Data(), LARGE_FRAME_SIZE, rule);
+        // Only the bytes the module sent in this read are searched: GetGpifData
+        // leaves the count of its read in bytesReturned.
+        const std::size_t received = std::min<std::size_t>(device.bytesReturned, LARGE_FRAME_SIZE);
+        const std::size_t stop = LocateImage(frame.Data(), received, rule);
         if (stop != kNoStop && AcceptStop(stop)) {
-            ExtractImage(frame.Data(), LARGE_FRAME_SIZE, stop, lines, width, imageBuffer);
+            ExtractImage(frame.Data(), received, stop, lines, width, imageBuffer);
             return true;
         }
         // Not where it can be taken from: ask the module for the image again.

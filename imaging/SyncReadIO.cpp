@@ -15,7 +15,10 @@ bool CUSB::SyncReadIO(unsigned char* buffer, int blockSize, int blockCount, unsi
         USBOff();
         return false;
     }
-    if (!fpcard::detail::ReadOnce(*this, buffer, static_cast<std::uint32_t>(size), timed == 1)) return false;
+    using fpcard::detail::Landing;
+    if (!fpcard::detail::ReadOnce(*this, buffer, static_cast<std::uint32_t>(size), timed == 1, Landing::CallerBuffer)
+             .Completed())
+        return false;
     USBOff();
     return true;
 }

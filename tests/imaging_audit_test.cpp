@@ -1,6 +1,8 @@
 // Order of the clean-up calls of the bulk read primitives.
 
 #include "support/EmulatedModule.h"
+#include "support/ForwardingDriver.h"
+#include "support/ImagingCapture.h"
 #include "support/ImagingReference.h"
 
 #include <functional>
@@ -53,6 +55,37 @@ TEST_F(BulkReadCleanUp, ReadThatFailsAtOnceClosesTheEventBeforeTheDevice) {
         EXPECT_EQ(std::vector<void*>(closed.begin() + 1, closed.end()), deviceHandles) << name;
         EXPECT_TRUE(Calls(CallKind::Cancel).empty()) << name;
         EXPECT_TRUE(LeftNothingOpen(device, emu)) << name;
+    }
+}
+
+// A timed read whose event is signalled but whose transfer ended in an
+// error (the module unplugged in the middle, a stalled pipe, a cancel) is
+// a failed read: the primitive and the capture around it fail and leave
+// nothing open.
+TEST_F(BulkReadCleanUp, TransferThatEndedInAnErrorFailsAlthoughItsEventIsSignalled) {
+    Bytes buffer(EXT_IMAGE_MAX_SIZE);
+    const std::pair<const char*, std::function<bool()>> reads[] = {
+        {"SyncReadIO", [&] { return device.SyncReadIO(buffer.data(), 512, 8, 1); }},
+        {"GetGpifFrame", [&] { return device.GetGpifFrame(buffer.data(), 1); }},
+        {"GetGpifData", [&] { return device.GetGpifData(buffer.data(), 100, 1, 2); }},
+    };
+    for (const std::uintptr_t error : {platform::kErrorGenFailure, platform::kErrorOperationAborted}) {
+        for (const auto& [name, read] : reads) {
+            Open();
+            FailingTransfers transfers(error);
+            EXPECT_FALSE(read()) << name << " " << error;
+            EXPECT_FALSE(Calls(CallKind::Wait).empty()) << name;
+            EXPECT_TRUE(LeftNothingOpen(device, emu)) << name;
+        }
+        for (const CaptureOp op : {CaptureOp::Full, CaptureOp::Mini, CaptureOp::Small}) {
+            for (const std::uint8_t type : {20, 22}) {
+                module.Sensor().SetReportedType(type);
+                emu.ResetLog();
+                FailingTransfers transfers(error);
+                EXPECT_FALSE(RunCapture(device, op, buffer.data())) << CaptureOpName(op) << " type " << int{type};
+                EXPECT_TRUE(LeftNothingOpen(device, emu)) << CaptureOpName(op);
+            }
+        }
     }
 }
 

@@ -40,7 +40,7 @@ public:
     void* readPipe;                  // bulk IN pipe, or null
     unsigned int requestData;        // `data` of the capture requests 0xC6..0xC9
     bool normalizeImage;             // GetImage rescales first-generation images
-    unsigned int bytesReturned;      // byte count of the last I/O call
+    unsigned int bytesReturned;      // byte count of the last I/O call (of a read: the bytes delivered)
     char devicePath[30];             // "\\.\" + device link name, or empty
     char readPipePath[40];           // devicePath + "\86" or "\81"
     char writePipePath[40];          // devicePath + "\02"
