@@ -10,6 +10,8 @@ void Prepare(unsigned char* target, std::uint32_t size, Landing landing) {
     if (landing == Landing::WorkArea && size > 0) std::memset(target, 0, size);
 }
 
+// Also leaves the count in bytesReturned, where applications see it; the
+// library itself goes by the result.
 BulkReadResult Completed(CUSB& device, std::uintptr_t count, std::uint32_t size) {
     // The count comes from the driver: never believe more than was asked for.
     const auto received = static_cast<std::uint32_t>(std::min<std::uintptr_t>(count, size));
@@ -21,23 +23,31 @@ BulkReadResult Completed(CUSB& device, std::uintptr_t count, std::uint32_t size)
 
 BulkReadResult BlockingRead(CUSB& device, unsigned char* target, std::uint32_t size, Landing landing) {
     Prepare(target, size, landing);
-    device.bytesReturned = 0;
-    if (!platform::Read(device.readPipe, target, size, &device.bytesReturned, nullptr)) return {};
-    return Completed(device, device.bytesReturned, size);
+    std::uint32_t transferred = 0;
+    const bool read = platform::Read(device.readPipe, target, size, &transferred, nullptr);
+    device.bytesReturned = transferred;
+    if (!read) return {};
+    return Completed(device, transferred, size);
 }
 
 BulkReadResult TimedRead(CUSB& device, platform::Handle event, unsigned char* target, std::uint32_t size,
                          std::uint32_t waitMs, Landing landing) {
     Prepare(target, size, landing);
-    device.bytesReturned = 0;
     platform::AsyncRecord async{};
     async.event = event;
-    if (platform::Read(device.readPipe, target, size, &device.bytesReturned, &async))
-        return Completed(device, device.bytesReturned, size);
+    std::uint32_t transferred = 0;
+    const bool read = platform::Read(device.readPipe, target, size, &transferred, &async);
+    device.bytesReturned = transferred;
+    if (read) return Completed(device, transferred, size);
     if (platform::LastError() != platform::kErrorIoPending) return {};
     if (platform::Wait(event, waitMs) != platform::kWaitObject0) {
-        // Timed out, or the wait itself failed: the read must not outlive us.
-        platform::Cancel(device.readPipe);
+        // Timed out, or the wait itself failed: the read must not outlive
+        // its record. When it cannot be cancelled, closing the read pipe
+        // ends it while the record is still here.
+        if (!platform::Cancel(device.readPipe)) {
+            platform::Close(device.readPipe);
+            device.readPipe = nullptr;
+        }
         return {ReadOutcome::TimedOut, 0};
     }
     // A signalled event alone is no success: the transfer's own status says.

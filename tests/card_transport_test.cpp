@@ -103,6 +103,22 @@ TEST_F(CardReaderTest, ReplyThatNeverComesCostsTheBoundedWait) {
     EXPECT_TRUE(LeftNothingOpen(device, emu));
 }
 
+TEST_F(CardReaderTest, ReplyThatCannotBeCancelledEndsWithItsPipeClosedFirst) {
+    CUSB device = Module();
+    Reader().SetSilent(true);
+    emu.Faults().FailCall(CallKind::Cancel, 1);
+    unsigned char version[254];
+    unsigned short length = kUntouched;
+    EXPECT_EQ(device.ReadVersion(version, &length, 0), 0);
+    EXPECT_EQ(length, 0);
+    const auto reads = Calls(CallKind::Read);
+    const auto closes = Calls(CallKind::Close);
+    ASSERT_FALSE(reads.empty());
+    ASSERT_FALSE(closes.empty());
+    EXPECT_EQ(closes[0].handle, reads[0].handle);
+    EXPECT_TRUE(LeftNothingOpen(device, emu));
+}
+
 TEST_F(CardReaderTest, PendingReadTimesOutAsAFailedOperation) {
     CUSB device = Module();
     emu.Faults().PendRead(1);

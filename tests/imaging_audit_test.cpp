@@ -58,6 +58,23 @@ TEST_F(BulkReadCleanUp, ReadThatFailsAtOnceClosesTheEventBeforeTheDevice) {
     }
 }
 
+// A pending read that cannot be cancelled is ended by closing its pipe
+// before the call returns: the asynchronous record it writes into lives
+// only as long as the call (AddressSanitizer sees a late write).
+TEST_F(BulkReadCleanUp, PendingReadThatCannotBeCancelledIsEndedByClosingItsPipeFirst) {
+    Bytes buffer(GPIF_FRAME_SIZE);
+    Open();
+    void* readPipe = device.readPipe;
+    emu.Faults().PendRead(1);
+    emu.Faults().FailCall(CallKind::Cancel, 1);
+    EXPECT_FALSE(device.SyncReadIO(buffer.data(), 512, 8, 1));
+    const std::vector<void*> closed = Closed();
+    ASSERT_FALSE(closed.empty());
+    EXPECT_EQ(closed[0], readPipe);
+    EXPECT_EQ(closed.size(), 4u);
+    EXPECT_TRUE(LeftNothingOpen(device, emu));
+}
+
 // A timed read whose event is signalled but whose transfer ended in an
 // error (the module unplugged in the middle, a stalled pipe, a cancel) is
 // a failed read: the primitive and the capture around it fail and leave
