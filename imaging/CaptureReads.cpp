@@ -1,6 +1,7 @@
 #include "imaging/CaptureReads.h"
 
 #include "device/BulkIo.h"
+#include "imaging/BulkRead.h"
 #include "platform/Resources.h"
 
 #include <cstring>
@@ -27,9 +28,7 @@ bool ReadGpifImage(CUSB& device, unsigned char timed, bool (CUSB::*format)(unsig
                    std::size_t size) {
     platform::Buffer frame(GPIF_FRAME_SIZE, true);
     if (!frame) return false;
-    if (!device.GetGpifFrame(frame.Data(), timed)) return false;
-    // GetGpifFrame leaves the count of its one read in bytesReturned.
-    if (device.bytesReturned != GPIF_FRAME_SIZE) return false;
+    if (!ReadGpifFrame(device, frame.Data(), timed == 1).Filled(GPIF_FRAME_SIZE)) return false;
     if (format != nullptr && !(device.*format)(frame.Data())) return false;
     std::memcpy(target, frame.Data(), size);
     return true;
@@ -39,9 +38,8 @@ bool ReadFinishedImage(CUSB& device, int blockSize, int blockCount, unsigned cha
     const std::size_t size = static_cast<std::size_t>(blockSize) * static_cast<std::size_t>(blockCount);
     platform::Buffer read(size, true);
     if (!read) return false;
-    if (!device.SyncReadIO(read.Data(), blockSize, blockCount, 1)) return false;
-    // SyncReadIO leaves the count of its one read in bytesReturned.
-    if (device.bytesReturned != size) return false;
+    if (!ReadSync(device, read.Data(), blockSize, blockCount, true).Filled(static_cast<std::uint32_t>(size)))
+        return false;
     std::memcpy(target, read.Data(), size);
     return true;
 }

@@ -10,37 +10,47 @@
 
 #include <cstring>
 
-bool CUSB::GetGpifData(unsigned char* buffer, int byteCount, unsigned short timed, int readCount) {
-    using namespace fpcard;
-    using detail::Landing;
+namespace fpcard::detail {
+
+BulkReadResult ReadGpifData(CUSB& device, unsigned char* buffer, int byteCount, bool timed, int readCount) {
     // No read asked for: nothing is read and `buffer` keeps what it holds.
     if (readCount <= 0) {
-        USBOff();
-        return true;
+        device.USBOff();
+        return {ReadOutcome::Completed, 0};
     }
     if (byteCount < 0) {
-        USBOff();
-        return false;
+        device.USBOff();
+        return {};
     }
     const auto size = static_cast<std::uint32_t>(byteCount);
     platform::Buffer work(size, true);
     if (!work) {
-        USBOff();
-        return false;
+        device.USBOff();
+        return {};
     }
-    if (timed == 1) {
+    BulkReadResult result;
+    if (timed) {
         platform::ScopedEvent event;
-        for (int i = 0; i < readCount; ++i)
-            if (!detail::TimedPrimitiveRead(*this, event, work.Data(), size, Landing::WorkArea).Completed())
-                return false;
+        for (int i = 0; i < readCount; ++i) {
+            result = TimedPrimitiveRead(device, event, work.Data(), size, Landing::WorkArea);
+            if (!result.Completed()) return result;
+        }
     } else {
-        for (int i = 0; i < readCount; ++i)
-            if (!detail::BlockingRead(*this, work.Data(), size, Landing::WorkArea).Completed()) {
-                USBOff();
-                return false;
+        for (int i = 0; i < readCount; ++i) {
+            result = BlockingRead(device, work.Data(), size, Landing::WorkArea);
+            if (!result.Completed()) {
+                device.USBOff();
+                return result;
             }
+        }
     }
-    USBOff();
+    device.USBOff();
     std::memcpy(buffer, work.Data(), size);
-    return true;
+    return result;
+}
+
+}  // namespace fpcard::detail
+
+bool CUSB::GetGpifData(unsigned char* buffer, int byteCount, unsigned short timed, int readCount) {
+    return fpcard::detail::ReadGpifData(*this, buffer, byteCount, timed == 1, readCount).Completed();
 }

@@ -6,16 +6,23 @@
 #include "imaging/GpifFrame.h"
 #include "platform/Resources.h"
 
-bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
-    fpcard::platform::Buffer work(GPIF_HALF_SIZE, true);
+namespace fpcard::detail {
+
+BulkReadResult ReadGpifFrame(CUSB& device, unsigned char* frame, bool timed) {
+    platform::Buffer work(GPIF_HALF_SIZE, true);
     if (!work) {
-        USBOff();
-        return false;
+        device.USBOff();
+        return {};
     }
-    using fpcard::detail::Landing;
-    if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1, Landing::CallerBuffer).Completed())
-        return false;
-    USBOff();
-    fpcard::detail::UnpackGpifFrame(frame, work.Data());
-    return true;
+    const BulkReadResult result = ReadOnce(device, frame, GPIF_FRAME_SIZE, timed, Landing::CallerBuffer);
+    if (!result.Completed()) return result;
+    device.USBOff();
+    UnpackGpifFrame(frame, work.Data());
+    return result;
+}
+
+}  // namespace fpcard::detail
+
+bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
+    return fpcard::detail::ReadGpifFrame(*this, frame, timed == 1).Completed();
 }

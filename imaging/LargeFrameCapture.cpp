@@ -1,9 +1,9 @@
 #include "imaging/LargeFrameCapture.h"
 
+#include "imaging/BulkRead.h"
 #include "imaging/LargeFrame.h"
 #include "platform/Resources.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -21,10 +21,10 @@ bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* ima
     if (!frame) return false;
     for (LocateRule rule : {LocateRule::FirstRead, LocateRule::RepeatedRead}) {
         std::memset(frame.Data(), 0, LARGE_FRAME_SIZE);
-        if (!device.GetGpifData(frame.Data(), LARGE_FRAME_SIZE, 1, 1)) return false;
-        // Only the bytes the module sent in this read are searched: GetGpifData
-        // leaves the count of its read in bytesReturned.
-        const std::size_t received = std::min<std::size_t>(device.bytesReturned, LARGE_FRAME_SIZE);
+        const BulkReadResult read = ReadGpifData(device, frame.Data(), LARGE_FRAME_SIZE, true, 1);
+        if (!read.Completed()) return false;
+        // Only the bytes the module sent in this read are searched.
+        const std::size_t received = read.received;
         const std::size_t stop = LocateImage(frame.Data(), received, rule);
         if (stop != kNoStop && AcceptStop(stop)) {
             ExtractImage(frame.Data(), received, stop, lines, width, imageBuffer);
