@@ -6,6 +6,16 @@
 // The object is plain data: its fields are public, in a fixed order and
 // width, and an object can be copied byte for byte.
 //
+// Threads: one CUSB object serves one caller at a time; calls on the same
+// object from several threads must be serialised by the caller (every
+// operation reuses the object's handle fields, request block and byte
+// count). Objects on different modules may be used from different threads
+// at the same time; the library keeps no state of its own between them.
+// Two objects on the same module contend for its driver files: while one
+// operation holds them open, an operation of the other fails to open them.
+// Installing a driver (fpcard::platform::InstallDriver) happens before
+// operations start and after they have ended, never while one runs.
+//
 // Results: bool for connection, control, transfer and image operations;
 // an unsigned byte for the card-reader operations (1 success, 0 failure,
 // or ERR_NOT_INITIALIZED, ERR_UNSUPPORTED_DEVICE, ERR_PROTOCOL_LEVEL).
