@@ -4,7 +4,7 @@
 // passes every call on to it; a test overrides the call it wants to bend.
 // Installed on construction, the driver behind it put back on destruction.
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 namespace fpcard::testing {
 
