@@ -112,6 +112,8 @@ public:
     //                  = 1729920 bytes), rowCount x rowLength otherwise (at most
     //                  510 x 510 = 260100 bytes). A buffer of EXT_IMAGE_MAX_SIZE
     //                  bytes holds every extended image the library accepts.
+    // A capture whose reads deliver fewer bytes than its image needs fails as
+    // a failed read does; a blank image (every byte 255) is a success.
     bool GetImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
     bool GetMiniImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
     bool GetSmallImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
@@ -120,7 +122,8 @@ public:
     // --- Card reader: transport ---------------------------------------------
     // frame and reply are 512-byte blocks; replyLength receives the reply size
     // (at most 260 bytes for RFFunction, 510 for B_RFFunction) and is 0 after
-    // a failed exchange.
+    // a failed exchange. B_RFFunction reports a count beyond 510 as the
+    // module sent it, fails, and copies nothing.
     bool RFFunction(unsigned char* frame, unsigned short frameLength, unsigned char* reply,
                     unsigned short* replyLength, unsigned short requestIndex);
 
