@@ -5,8 +5,9 @@
 // of the stream the sensor makes for it (kept, cut short, patched, or
 // replaced by the input's bytes), and the platform calls that fail.
 
-#include "Captures.h"
 #include "FuzzSupport.h"
+
+#include "support/CaptureOps.h"
 
 #include <fpcard/emulator/Sensor.h>
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.type = fuzz::PickModelType(input);
     emulator::SensorModel& sensor = emu.AddModule(config).Sensor();
     sensor.SetPicture(Picture(), 24, 20);
-    const auto capture = static_cast<fuzz::Capture>(input.ConsumeIntegralInRange<int>(0, 3));
+    const auto capture = static_cast<testing::CaptureOp>(input.ConsumeIntegralInRange<int>(0, 3));
     CUSB device(config.type, input.ConsumeBool());
 
     // Either any 32-bit word, or the sensor's own with a reported type, a
@@ -80,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The stream is bent by what the input holds after this point.
     sensor.SetStreamFilter([&input](std::uint8_t, std::vector<std::uint8_t>& stream) { Bend(input, stream); });
 
-    const std::size_t room = fuzz::LargestImage(capture, word);
+    const std::size_t room = testing::LargestImage(capture, word);
     auto buffer = fuzz::ExactBuffer(room);
-    const bool result = fuzz::RunCapture(device, capture, buffer.get(), 0, 0);
+    const bool result = testing::RunCapture(device, capture, buffer.get(), 0, 0);
     if ((word & 0x8000u) != 0 && !faults) {
         FUZZ_CHECK(result);
-        const std::size_t blank = fuzz::BlankSize(capture);
+        const std::size_t blank = testing::BlankSize(capture);
         for (std::size_t i = 0; i < blank; ++i) FUZZ_CHECK(buffer[i] == 255);
     }
     fuzz::CheckLeftNothingOpen(device, emu);

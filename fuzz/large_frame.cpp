@@ -6,8 +6,9 @@
 // the input's choice. It also fails the platform calls (the reopening for
 // the repeated request among them).
 
-#include "Captures.h"
 #include "FuzzSupport.h"
+
+#include "support/CaptureOps.h"
 
 #include <fpcard/emulator/ModuleModel.h>
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool faults = input.ConsumeBool();
     if (faults) fuzz::ArmFaults(input, emu, 3);
 
-    auto buffer = fuzz::ExactBuffer(fuzz::LargestImage(fuzz::Capture::Ext, word));
+    auto buffer = fuzz::ExactBuffer(testing::LargestImage(testing::CaptureOp::Ext, word));
     const bool result = device.GetExtImage(buffer.get(), 0, 0);
     if ((word & 0x8000u) != 0 && !faults) FUZZ_CHECK(result);
     // The first request and at most two repeats; a read after each of the first two.

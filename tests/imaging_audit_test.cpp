@@ -24,6 +24,15 @@ protected:
         emu.ResetLog();
     }
 
+    // The three primitives, each with a timed read into `buffer`.
+    std::vector<std::pair<const char*, std::function<bool()>>> TimedPrimitives(Bytes& buffer) {
+        return {
+            {"SyncReadIO", [&] { return device.SyncReadIO(buffer.data(), 512, 8, 1); }},
+            {"GetGpifFrame", [&] { return device.GetGpifFrame(buffer.data(), 1); }},
+            {"GetGpifData", [&] { return device.GetGpifData(buffer.data(), 100, 1, 2); }},
+        };
+    }
+
     // The handles closed, in order.
     std::vector<void*> Closed() const {
         std::vector<void*> handles;
@@ -36,11 +45,7 @@ protected:
 // event first and the device after it.
 TEST_F(BulkReadCleanUp, ReadThatFailsAtOnceClosesTheEventBeforeTheDevice) {
     Bytes buffer(GPIF_FRAME_SIZE);
-    const std::pair<const char*, std::function<bool()>> reads[] = {
-        {"SyncReadIO", [&] { return device.SyncReadIO(buffer.data(), 512, 8, 1); }},
-        {"GetGpifFrame", [&] { return device.GetGpifFrame(buffer.data(), 1); }},
-        {"GetGpifData", [&] { return device.GetGpifData(buffer.data(), 100, 1, 2); }},
-    };
+    const auto reads = TimedPrimitives(buffer);
     for (const auto& [name, read] : reads) {
         Open();
         const std::vector<void*> deviceHandles{device.deviceHandle, device.readPipe, device.writePipe};
@@ -81,11 +86,7 @@ TEST_F(BulkReadCleanUp, PendingReadThatCannotBeCancelledIsEndedByClosingItsPipeF
 // nothing open.
 TEST_F(BulkReadCleanUp, TransferThatEndedInAnErrorFailsAlthoughItsEventIsSignalled) {
     Bytes buffer(EXT_IMAGE_MAX_SIZE);
-    const std::pair<const char*, std::function<bool()>> reads[] = {
-        {"SyncReadIO", [&] { return device.SyncReadIO(buffer.data(), 512, 8, 1); }},
-        {"GetGpifFrame", [&] { return device.GetGpifFrame(buffer.data(), 1); }},
-        {"GetGpifData", [&] { return device.GetGpifData(buffer.data(), 100, 1, 2); }},
-    };
+    const auto reads = TimedPrimitives(buffer);
     for (const std::uintptr_t error : {platform::kErrorGenFailure, platform::kErrorOperationAborted}) {
         for (const auto& [name, read] : reads) {
             Open();
