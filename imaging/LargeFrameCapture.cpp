@@ -4,10 +4,27 @@
 #include "imaging/LargeFrame.h"
 #include "platform/Resources.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace fpcard::detail {
+namespace {
+
+// One timed read of the whole frame straight into `frame`, zero-filled
+// first: what GetGpifData does for one read, without its work area of the
+// frame's size and the copy out of it. The event is closed, then the
+// device; a failed read has closed both.
+BulkReadResult ReadLargeFrame(CUSB& device, unsigned char* frame) {
+    BulkReadResult read;
+    {
+        platform::ScopedEvent event;
+        read = TimedPrimitiveRead(device, event, frame, LARGE_FRAME_SIZE, Landing::WorkArea);
+        if (!read.Completed()) return read;
+    }
+    device.USBOff();
+    return read;
+}
+
+}  // namespace
 
 bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* imageBuffer,
                        unsigned short requestValue, unsigned short requestIndex) {
@@ -20,8 +37,7 @@ bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* ima
     platform::Buffer frame(LARGE_FRAME_SIZE);
     if (!frame) return false;
     for (LocateRule rule : {LocateRule::FirstRead, LocateRule::RepeatedRead}) {
-        std::memset(frame.Data(), 0, LARGE_FRAME_SIZE);
-        const BulkReadResult read = ReadGpifData(device, frame.Data(), LARGE_FRAME_SIZE, true, 1);
+        const BulkReadResult read = ReadLargeFrame(device, frame.Data());
         if (!read.Completed()) return false;
         // Only the bytes the module sent in this read are searched.
         const std::size_t received = read.received;
