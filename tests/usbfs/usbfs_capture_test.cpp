@@ -124,14 +124,7 @@ TEST_F(UsbfsModules, ModuleUnpluggedInTheMiddleOfACaptureFailsIt) {
     const bool captured = device.GetImage(image.data(), 0, 0);
     EXPECT_LT(MillisecondsSince(start), 2000.0);
     EXPECT_TRUE(LeftNothingBehind(device, usb));
-#if __has_include("device/BulkIo.h")
-    // The library checks the transfer's status after the wait only with its
-    // one bulk-I/O helper; before it a read that ended in an error behind a
-    // signalled event passed for complete.
     EXPECT_FALSE(captured);
-#else
-    (void)captured;
-#endif
     bus.Unplug();
     EXPECT_FALSE(device.GetImage(image.data(), 0, 0));
     EXPECT_EQ(platform::kErrorFileNotFound, LastError());
