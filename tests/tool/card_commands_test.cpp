@@ -130,7 +130,8 @@ TEST_F(CardCommands, ValueBlocks) {
 
 TEST_F(CardCommands, ApduExchangesPrintEachResponse) {
     const ToolResult result =
-        Card({"card", "apdu", "00A4040007F0465043415244", "00B0000004", "00 A4 04 00 01 99"});
+        Run({"--simulate", "--card", "iso14443-4", "card", "apdu", "00A4040007F0465043415244", "00B0000004",
+             "00 A4 04 00 01 99"});
     ASSERT_TRUE(Succeeded(result));
     const std::string uid = Out({"card", "serial"});
     std::string spacedUid;
@@ -144,7 +145,8 @@ TEST_F(CardCommands, ApduExchangesPrintEachResponse) {
     // An APDU longer than one frame carries travels in chained blocks.
     std::string longApdu = "00A40400FA";
     for (int i = 0; i < 250; ++i) longApdu += "99";
-    EXPECT_NE(Out({"card", "apdu", longApdu}).find("< 6A 82\n"), std::string::npos);
+    EXPECT_NE(Run({"--simulate", "--card", "1k-iso14443-4", "card", "apdu", longApdu}).out.find("< 6A 82\n"),
+              std::string::npos);
 
     EXPECT_TRUE(FailedWith(Card({"card", "apdu", "00A4Z4"}), 2, "bad hex string for the APDU"));
     EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "none", "card", "apdu", "00A40400"}), 1,

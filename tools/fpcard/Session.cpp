@@ -17,7 +17,9 @@ const std::vector<OptionSpec> kGlobalOptions = {
      "run against an emulated module of this type code instead of hardware (default type 24: second generation, "
      "GPIF sensor, card reader)"},
     {"protocol-level", ValueKind::Required, "N", "with --simulate: the card-reader protocol level reported (default 2)"},
-    {"card", ValueKind::Required, "1k|4k|none", "with --simulate: the card in the reader's field (default 1k)"},
+    {"card", ValueKind::Required, "KIND",
+     "with --simulate: the card in the reader's field: 1k or 4k (MIFARE Classic, the default 1k), 1k-iso14443-4 or "
+     "4k-iso14443-4 (MIFARE Classic that also takes APDUs), iso14443-4 (APDUs only) or none"},
     {"seed", ValueKind::Required, "N", "with --simulate: drives the synthetic fingerprint and the card's UID (default 1)"},
     {"card-state", ValueKind::Required, "FILE",
      "with --simulate: load the emulated card's memory from FILE when it exists, save it back at exit"},
@@ -33,8 +35,11 @@ const std::vector<OptionSpec> kGlobalOptions = {
 emulator::CardKind ParseCardKind(const std::string& text) {
     if (text == "1k" || text == "1K") return emulator::CardKind::Classic1K;
     if (text == "4k" || text == "4K") return emulator::CardKind::Classic4K;
+    if (text == "1k-iso14443-4" || text == "1K-iso14443-4") return emulator::CardKind::Classic1KIso14443_4;
+    if (text == "4k-iso14443-4" || text == "4K-iso14443-4") return emulator::CardKind::Classic4KIso14443_4;
+    if (text == "iso14443-4") return emulator::CardKind::Iso14443_4;
     if (text == "none") return emulator::CardKind::None;
-    UsageError("--card must be 1k, 4k or none, not '" + text + "'");
+    UsageError("--card must be 1k, 4k, 1k-iso14443-4, 4k-iso14443-4, iso14443-4 or none, not '" + text + "'");
 }
 
 struct ParsedFault {
