@@ -23,6 +23,12 @@ const OptionSpec* FindShort(const std::vector<OptionSpec>& definitions, char let
     return nullptr;
 }
 
+// A decimal number: taken as the value of an optional-value option that
+// precedes it.
+bool IsNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 const Command* FindSubcommand(const Command& command, const std::string& name) {
     for (const Command& sub : command.subcommands)
         if (sub.name == name) return &sub;
@@ -215,6 +221,8 @@ ParsedCommandLine ParseCommandLine(const Command& root, const std::vector<Option
             } else if (definition->kind == ValueKind::Required) {
                 if (i + 1 >= args.size()) UsageError("--" + name + " needs a value (" + definition->valueName + ")");
                 value = args[++i];
+            } else if (definition->kind == ValueKind::Optional && i + 1 < args.size() && IsNumber(args[i + 1])) {
+                value = args[++i];  // --wait 10 as --wait=10
             }
             line.arguments.Add(name, value);
             continue;

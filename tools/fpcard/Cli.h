@@ -15,7 +15,7 @@ class Invocation;
 enum class ValueKind {
     None,      // --flag
     Required,  // --name VALUE or --name=VALUE
-    Optional,  // --name or --name=VALUE
+    Optional,  // --name, --name=VALUE, or --name N for a decimal number N
 };
 
 struct OptionSpec {
