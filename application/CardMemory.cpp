@@ -212,6 +212,29 @@ Status Reader::WriteBlock(unsigned block, const Block& data, const KeySet& keys)
     return {};
 }
 
+Status Reader::WriteSector(unsigned sector, const std::vector<Block>& data, const KeySet& keys) {
+    const std::string what = "cannot write sector " + std::to_string(sector);
+    if (Status ok = KeyedRun::CheckSector(sector, what); !ok) return ok;
+    const unsigned first = CardLayout::FirstBlockOf(sector);
+    if (data.size() + 1 != CardLayout::BlocksIn(sector))
+        return Fault(Reason::InvalidArgument, what + ": it has " + std::to_string(CardLayout::BlocksIn(sector) - 1) +
+                                                  " data blocks, not " + std::to_string(data.size()));
+    if (CardLayout::BlocksIn(sector) != 4) {
+        for (std::size_t i = 0; i < data.size(); ++i)
+            if (Status written = WriteBlock(first + static_cast<unsigned>(i), data[i], keys); !written) return written;
+        return {};
+    }
+    CUSB& device = module_.Device();
+    unsigned char bytes[48];
+    for (std::size_t i = 0; i < data.size(); ++i) std::copy(data[i].begin(), data[i].end(), bytes + 16 * i);
+    Result<Candidate> done =
+        KeyedRun::Run(*this, sector, keys, what, {"sector", sector, first}, [&](unsigned char type, unsigned char* key) {
+            return device.WriteSector(type, static_cast<unsigned char>(sector), key, bytes, 0);
+        });
+    if (!done) return done.error();
+    return {};
+}
+
 Status Reader::WriteTrailer(unsigned sector, const Block& trailer, const KeySet& keys, bool force) {
     const std::string what = "cannot write the trailer of sector " + std::to_string(sector);
     if (Status ok = KeyedRun::CheckSector(sector, what); !ok) return ok;

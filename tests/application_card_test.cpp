@@ -162,6 +162,26 @@ TEST_F(ApplicationCard, DumpAndRestoreFollowTheCardRules) {
     EXPECT_TRUE(other.Module().Reader().Exchanges().empty());
 }
 
+// A small sector goes in one command: a block the card refuses leaves the
+// others as they were.
+TEST_F(ApplicationCard, ASectorWriteIsWholeOrNothing) {
+    Module& module = Open();
+    Reader reader(module);
+    Block trailer{};
+    std::fill(trailer.begin(), trailer.end(), 0xFF);
+    // Block 2 of sector 3 read-only (condition 010), the others as shipped.
+    trailer[6] = 0xBF, trailer[7] = 0x07, trailer[8] = 0x84, trailer[9] = 0x69;
+    ASSERT_TRUE(AccessBitsConsistent(trailer));
+    ASSERT_TRUE(reader.WriteTrailer(3, trailer, KeySet{}));
+    Block ones{};
+    ones.fill(0x11);
+    EXPECT_EQ(reader.WriteSector(3, {ones, ones, ones}, KeySet{}).error().reason, Reason::CardRefused);
+    EXPECT_EQ((*reader.ReadBlock(12, KeySet{}))[0], 0x00);
+    EXPECT_EQ(reader.WriteSector(3, {ones}, KeySet{}).error().reason, Reason::InvalidArgument);
+    ASSERT_TRUE(reader.WriteSector(2, {ones, ones, ones}, KeySet{}));
+    EXPECT_EQ((*reader.ReadBlock(10, KeySet{}))[15], 0x11);
+}
+
 TEST_F(ApplicationCard, KeepGoingLeavesUnreadableSectorsZeroAndListsThem) {
     Module& module = Open();
     Reader reader(module);
