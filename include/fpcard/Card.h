@@ -165,6 +165,8 @@ public:
     // Wakes and selects the card in the field: UID, ATQA, SAK and kind.
     Result<CardInfo> Detect();
     // Whether a card answers; an error only when the reader cannot be asked.
+    // Like Detect it wakes and selects the card, which ends an open
+    // ISO/IEC 14443-4 session with it.
     Result<bool> CardPresent();
 
     // MIFARE Classic. Blocks are numbered 0..255 over the whole card;

@@ -11,8 +11,9 @@
 // Every call returns a Result (fpcard/Result.h); no exception leaves it.
 // A Module owns its CUSB object. As with CUSB, each operation opens the
 // driver handles and closes them again before it returns: no handle, event
-// or buffer outlives a call. A Module can be moved, not copied; one Module
-// is used from one thread at a time.
+// or buffer outlives a call. A Module can be moved, not copied. One Module
+// (with its Readers) serves one thread at a time; Modules of different
+// modules may be used from different threads at once.
 
 #include <fpcard/Export.h>
 #include <fpcard/Image.h>
