@@ -10,6 +10,8 @@
 #include <fpcard/emulator/Reader.h>
 #include <fpcard/emulator/Sensor.h>
 
+#include "support/CardReader.h"
+
 #include <gtest/gtest.h>
 
 namespace fpcard::testing {
@@ -89,7 +91,7 @@ TEST_F(ApplicationCard, KeysAreTriedInTurnAndTheWorkingOneFirstNextTime) {
     std::fill(trailer.begin() + 10, trailer.end(), 0xFF);
     ASSERT_TRUE(reader.WriteTrailer(1, trailer, KeySet{}));
 
-    const KeySet keys{{Key{1, 1, 1, 1, 1, 1}, kTransportKey, siteKey}, KeyType::A, {}};
+    const KeySet keys{{Key{1, 1, 1, 1, 1, 1}, fpcard::kTransportKey, siteKey}, KeyType::A, {}};
     model_->Reader().ClearExchanges();
     ASSERT_TRUE(reader.ReadBlock(4, keys));
     EXPECT_EQ(model_->Reader().Exchanges().size(), 3u);  // the third key opened sector 1
@@ -269,6 +271,31 @@ TEST_F(ApplicationCard, WaitingForAFingerPollsOnTheSimulatedClock) {
     ASSERT_TRUE(blank);
     EXPECT_TRUE(blank->blank);
     EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(), [](auto p) { return p == 255; }));
+}
+
+// Replies the module makes up: lengths and blocks that make no sense are
+// reported as transport errors, never copied past what they hold.
+TEST_F(ApplicationCard, AnswersThatMakeNoSenseAreTransportErrors) {
+    Module& module = Open(CardKind::Iso14443_4);
+    Reader reader(module);
+    emulator::ReaderModel& model = model_->Reader();
+    const auto reply = [](std::uint8_t status, const Bytes& data) { return testing::ReplyBlock(status, data); };
+
+    model.QueueRawAnswer(reply(0x00, {}));                  // field on
+    model.QueueRawAnswer(reply(0x00, {0x04, 0x00, 0x01}));  // a three-byte ATQA
+    EXPECT_EQ(reader.Detect().error().reason, Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, Bytes(15, 0x11)));     // a block of 15 bytes
+    EXPECT_EQ(reader.ReadBlock(4, KeySet{}).error().reason, Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, Bytes(11, 0x22)));     // an eleven-byte serial number
+    EXPECT_EQ(reader.Serial().error().reason, Reason::TransportError);
+
+    Result<IsoDepSession> session = reader.OpenIsoDep();
+    ASSERT_TRUE(session) << session.error().message;
+    model.QueueRawAnswer(reply(0x00, {0x0B, 0x00, 0x90, 0x00}));  // the wrong block number
+    EXPECT_EQ(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}).error().reason, Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, {0xF2}));                    // S(WTX) without its multiplier
+    EXPECT_EQ(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}).error().reason, Reason::TransportError);
+    EXPECT_TRUE(emu_.Resources().Clean());
 }
 
 }  // namespace
