@@ -12,6 +12,8 @@
 
 #include "support/CardReader.h"
 
+#include "support/Results.h"
+
 #include <gtest/gtest.h>
 
 namespace fpcard::testing {
@@ -78,7 +80,7 @@ TEST_F(ApplicationCard, KindComesFromWhatTheCardAnswers) {
     Result<Module> module = Module::Open();
     Reader reader(*module);
     EXPECT_FALSE(*reader.CardPresent());
-    EXPECT_EQ(reader.Serial().error().reason, Reason::NoCard);
+    EXPECT_EQ(ReasonOf(reader.Serial()), Reason::NoCard);
 }
 
 TEST_F(ApplicationCard, KeysAreTriedInTurnAndTheWorkingOneFirstNextTime) {
@@ -142,7 +144,7 @@ TEST_F(ApplicationCard, DumpAndRestoreFollowTheCardRules) {
     Result<Module> second = Module::Open();
     ASSERT_TRUE(second);
     Reader target(*second);
-    EXPECT_EQ(target.Restore(dump->bytes, KeySet{}).error().reason, Reason::WrongCard);
+    EXPECT_EQ(ReasonOf(target.Restore(dump->bytes, KeySet{})), Reason::WrongCard);
     std::vector<unsigned> writes;
     RestoreOptions force;
     force.force = true;
@@ -160,7 +162,7 @@ TEST_F(ApplicationCard, DumpAndRestoreFollowTheCardRules) {
     std::vector<std::uint8_t> broken = dump->bytes;
     broken[16 * 7 + 6] = 0x00;
     other.Module().Reader().ClearExchanges();
-    EXPECT_EQ(target.Restore(broken, KeySet{}).error().reason, Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(target.Restore(broken, KeySet{})), Reason::InvalidArgument);
     EXPECT_TRUE(other.Module().Reader().Exchanges().empty());
 }
 
@@ -177,9 +179,9 @@ TEST_F(ApplicationCard, ASectorWriteIsWholeOrNothing) {
     ASSERT_TRUE(reader.WriteTrailer(3, trailer, KeySet{}));
     Block ones{};
     ones.fill(0x11);
-    EXPECT_EQ(reader.WriteSector(3, {ones, ones, ones}, KeySet{}).error().reason, Reason::CardRefused);
+    EXPECT_EQ(ReasonOf(reader.WriteSector(3, {ones, ones, ones}, KeySet{})), Reason::CardRefused);
     EXPECT_EQ((*reader.ReadBlock(12, KeySet{}))[0], 0x00);
-    EXPECT_EQ(reader.WriteSector(3, {ones}, KeySet{}).error().reason, Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(reader.WriteSector(3, {ones}, KeySet{})), Reason::InvalidArgument);
     ASSERT_TRUE(reader.WriteSector(2, {ones, ones, ones}, KeySet{}));
     EXPECT_EQ((*reader.ReadBlock(10, KeySet{}))[15], 0x11);
 }
@@ -192,7 +194,7 @@ TEST_F(ApplicationCard, KeepGoingLeavesUnreadableSectorsZeroAndListsThem) {
     trailer[6] = 0xFF, trailer[7] = 0x07, trailer[8] = 0x80, trailer[9] = 0x69;
     std::fill(trailer.begin() + 10, trailer.end(), 0x42);
     for (unsigned sector : {2u, 5u}) ASSERT_TRUE(reader.WriteTrailer(sector, trailer, KeySet{}));
-    EXPECT_EQ(reader.Dump(KeySet{}).error().reason, Reason::CardRefused);
+    EXPECT_EQ(ReasonOf(reader.Dump(KeySet{})), Reason::CardRefused);
     DumpOptions options;
     options.keepGoing = true;
     const Result<CardDump> dump = reader.Dump(KeySet{}, options);
@@ -208,10 +210,10 @@ TEST_F(ApplicationCard, ValueBlocks) {
     ASSERT_TRUE(reader.Decrement(5, 1, KeySet{}));
     ASSERT_TRUE(reader.Increment(5, 10, KeySet{}));
     EXPECT_EQ(*reader.ReadValue(5, KeySet{}), 109);
-    EXPECT_EQ(reader.Increment(6, 1, KeySet{}).error().reason, Reason::NotAValueBlock);
-    EXPECT_EQ(reader.Decrement(5, -1, KeySet{}).error().reason, Reason::InvalidArgument);
-    EXPECT_EQ(reader.InitValue(7, 1, KeySet{}).error().reason, Reason::InvalidArgument);
-    EXPECT_EQ(reader.ReadValue(300, KeySet{}).error().reason, Reason::OutOfRange);
+    EXPECT_EQ(ReasonOf(reader.Increment(6, 1, KeySet{})), Reason::NotAValueBlock);
+    EXPECT_EQ(ReasonOf(reader.Decrement(5, -1, KeySet{})), Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(reader.InitValue(7, 1, KeySet{})), Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(reader.ReadValue(300, KeySet{})), Reason::OutOfRange);
 }
 
 // The card answers in chained blocks of 5 bytes after two waiting-time
@@ -283,18 +285,18 @@ TEST_F(ApplicationCard, AnswersThatMakeNoSenseAreTransportErrors) {
 
     model.QueueRawAnswer(reply(0x00, {}));                  // field on
     model.QueueRawAnswer(reply(0x00, {0x04, 0x00, 0x01}));  // a three-byte ATQA
-    EXPECT_EQ(reader.Detect().error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(reader.Detect()), Reason::TransportError);
     model.QueueRawAnswer(reply(0x00, Bytes(15, 0x11)));     // a block of 15 bytes
-    EXPECT_EQ(reader.ReadBlock(4, KeySet{}).error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(reader.ReadBlock(4, KeySet{})), Reason::TransportError);
     model.QueueRawAnswer(reply(0x00, Bytes(11, 0x22)));     // an eleven-byte serial number
-    EXPECT_EQ(reader.Serial().error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(reader.Serial()), Reason::TransportError);
 
     Result<IsoDepSession> session = reader.OpenIsoDep();
     ASSERT_TRUE(session) << session.error().message;
     model.QueueRawAnswer(reply(0x00, {0x0B, 0x00, 0x90, 0x00}));  // the wrong block number
-    EXPECT_EQ(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}).error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::TransportError);
     model.QueueRawAnswer(reply(0x00, {0xF2}));                    // S(WTX) without its multiplier
-    EXPECT_EQ(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}).error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::TransportError);
     EXPECT_TRUE(emu_.Resources().Clean());
 }
 
