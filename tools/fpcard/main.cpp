@@ -5,6 +5,8 @@
 #include "Session.h"
 #include "ToolError.h"
 
+#include <fpcard/Version.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -43,6 +45,10 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--version") {
+        std::printf("fpcard %s\n", FPCARD_VERSION_STRING);
+        return kExitOk;
+    }
     // "fpcard help card dump" is "fpcard card dump --help".
     if (!args.empty() && args.front() == "help") {
         args.erase(args.begin());
