@@ -1,10 +1,10 @@
 #pragma once
 
 // The calls the library makes of the operating system, forwarded to the
-// process-wide driver (see fpcard/PlatformDriver.h). Device, imaging and
+// process-wide driver (see fpcard/backend/Driver.h). Device, imaging and
 // card-reader code uses these and nothing else of the system.
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 namespace fpcard::platform {
 
