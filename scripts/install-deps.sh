@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
-# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng and libusb.
+# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, libusb and the
+# Debian packaging tools.
 # With --windows also mingw-w64 and Wine for the Windows build. Only what is
 # missing is installed; nothing is done when everything is there.
 #
@@ -13,7 +14,7 @@ windows=no
 for arg in "$@"; do
   case "$arg" in
     --windows) windows=yes ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-deps: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -32,7 +33,9 @@ has_header gtest/gtest.h || want libgtest-dev
 has_header gmock/gmock.h || want libgmock-dev
 has_header png.h || want libpng-dev
 has_header libusb-1.0/libusb.h || want libusb-1.0-0-dev
+# The Debian packages: dpkg-shlibdeps reads the binaries, file tells them apart.
 has_command dpkg-shlibdeps || want dpkg-dev
+has_command file || want file
 if [ "$windows" = yes ]; then
   has_command x86_64-w64-mingw32-g++-posix || want g++-mingw-w64-x86-64
   [ -x /usr/lib/wine/wine64 ] || has_command wine64 || want wine64

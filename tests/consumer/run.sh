@@ -49,16 +49,26 @@ pkgconfig_consumer() {  # name, library folder for the run, pkg-config flags...
   LD_LIBRARY_PATH=$libdir "$work/app-pc-$name"
 }
 
-# The shared library's name and what it exports.
-check_shared_library() {  # path of libfpcard.so.*
-  local library=$1
+# The names the installed public headers export (FPCARD_API): classes,
+# functions and variables; the emulator's headers are not the library's.
+public_api_names() {  # include folder
+  find "$1/fpcard" -name '*.h' -not -path '*/emulator/*' -exec grep -h 'FPCARD_API' {} + | grep -v '#' |
+    sed -nE -e 's/.*class FPCARD_API ([A-Za-z_][A-Za-z0-9_]*).*/\1/p' \
+      -e '/class FPCARD_API/!s/.*FPCARD_API[^(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*[(;].*/\1/p' | sort -u
+}
+
+# The shared library's name, and that it exports the public API only: the
+# members, vtables and type information of the exported classes, and the
+# exported functions and variables; nothing of the library's insides or of
+# the C++ library's templates.
+check_shared_library() {  # path of libfpcard.so.*, include folder
+  local library=$1 names extra
   readelf -d "$library" | grep -q 'Library soname: \[libfpcard\.so\.0\]' \
     || fail "$library: SONAME is not libfpcard.so.0: $(readelf -d "$library" | grep SONAME)"
-  # Exported: the device object, fnUSB and nUSB, and the seam a backend
-  # implements; nothing of the library's insides or of the C++ library.
-  local extra
+  names=$(public_api_names "$2" | paste -sd '|')
+  [ -n "$names" ] || fail "no FPCARD_API names found in the headers under $2"
   extra=$(nm -D --defined-only "$library" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' | c++filt |
-    grep -Ev '^(CUSB::|fnUSB\(\)$|nUSB$|fpcard::platform::(Driver::|InstallDriver\(|ActiveDriver\()|(vtable|typeinfo|typeinfo name) for fpcard::platform::Driver$)' || true)
+    grep -Ev "^((vtable|typeinfo|typeinfo name) for )?([A-Za-z_][A-Za-z0-9_]*::)*($names)(::|\(|\[abi:|$)" || true)
   [ -z "$extra" ] || fail "$library exports more than the public API:"$'\n'"$extra"
   echo "$library: SONAME libfpcard.so.0, public API only ($(nm -D --defined-only "$library" | wc -l) symbols)"
 }
@@ -66,7 +76,7 @@ check_shared_library() {  # path of libfpcard.so.*
 step "shared library installed into a temporary prefix"
 build_library build/consumer-shared -DBUILD_SHARED_LIBS=ON
 cmake --install build/consumer-shared --prefix "$work/shared" >/dev/null
-check_shared_library "$(readlink -f "$work/shared/lib/libfpcard.so")"
+check_shared_library "$(readlink -f "$work/shared/lib/libfpcard.so")" "$work/shared/include"
 cmake_consumer shared "$work/shared"
 PKG_CONFIG_PATH=$work/shared/lib/pkgconfig pkgconfig_consumer shared "$work/shared/lib"
 "$work/shared/bin/fpcard" --simulate card serial >/dev/null || fail "the installed tool does not run"
@@ -102,7 +112,7 @@ dpkg-deb -f "$tool" Depends | grep -q 'libpng' || fail "fpcard does not depend o
 dpkg-deb -c "$runtime" | grep -Eq '/libfpcard\.so\.0 -> ' || fail "libfpcard0 has no libfpcard.so.0"
 if dpkg-deb -c "$runtime" | grep -Eq 'include/|\.so -> |\.a$'; then fail "libfpcard0 holds development files"; fi
 libdir=$work/deb/usr/lib/$(gcc -print-multiarch)
-check_shared_library "$(readlink -f "$libdir/libfpcard.so")"
+check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/include"
 cmake_consumer deb "$work/deb/usr"
 PKG_CONFIG_SYSROOT_DIR=$work/deb PKG_CONFIG_LIBDIR=$libdir/pkgconfig pkgconfig_consumer deb "$libdir"
 LD_LIBRARY_PATH=$libdir "$work/deb/usr/bin/fpcard" --simulate card serial >/dev/null || fail "the packaged tool does not run"
