@@ -50,8 +50,15 @@ if(TARGET fpcard_tool)
   endif()
 endif()
 
+# Whether the libusb backend is in the library: asked for, and found.
+if(FPCARD_WITH_LIBUSB AND (NOT DEFINED FPCARD_HAVE_LIBUSB OR FPCARD_HAVE_LIBUSB))
+  set(FPCARD_PACKAGE_LIBUSB ON)
+else()
+  set(FPCARD_PACKAGE_LIBUSB OFF)
+endif()
+
 # The rule that lets the logged-in user open the modules through libusb.
-if(FPCARD_WITH_LIBUSB AND EXISTS ${PROJECT_SOURCE_DIR}/platform/libusb/60-fpcard.rules)
+if(FPCARD_PACKAGE_LIBUSB AND EXISTS ${PROJECT_SOURCE_DIR}/platform/libusb/60-fpcard.rules)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/libusb/60-fpcard.rules
     DESTINATION ${FPCARD_INSTALL_UDEVRULESDIR} COMPONENT Runtime)
 endif()
@@ -61,11 +68,6 @@ if(BUILD_SHARED_LIBS)
   set(FPCARD_PACKAGE_STATIC OFF)
 else()
   set(FPCARD_PACKAGE_STATIC ON)
-endif()
-if(FPCARD_WITH_LIBUSB)
-  set(FPCARD_PACKAGE_LIBUSB ON)
-else()
-  set(FPCARD_PACKAGE_LIBUSB OFF)
 endif()
 install(EXPORT fpcardTargets NAMESPACE fpcard:: DESTINATION ${FPCARD_INSTALL_CMAKEDIR} COMPONENT Development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/fpcardConfig.cmake.in
