@@ -90,7 +90,7 @@ build_library build/consumer-static -DBUILD_SHARED_LIBS=OFF
 cmake --install build/consumer-static --prefix "$work/static" >/dev/null
 [ ! -e "$work/static/lib/libfpcard.so" ] || fail "a static build installed a shared library"
 cmake_consumer static "$work/static"
-PKG_CONFIG_PATH=$work/static/lib/pkgconfig pkgconfig_consumer static "" --static
+PKG_CONFIG_PATH=$work/static/lib/pkgconfig pkgconfig_consumer static ""
 
 step "Debian packages, unpacked"
 rm -f build/package/*.deb
