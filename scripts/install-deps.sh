@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
-# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, libusb and the
-# Debian packaging tools.
+# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, libusb,
+# umockdev and the Debian packaging tools.
 # With --windows also mingw-w64 and Wine for the Windows build. Only what is
 # missing is installed; nothing is done when everything is there.
 #
@@ -33,6 +33,9 @@ has_header gtest/gtest.h || want libgtest-dev
 has_header gmock/gmock.h || want libgmock-dev
 has_header png.h || want libpng-dev
 has_header libusb-1.0/libusb.h || want libusb-1.0-0-dev
+# The tests of the libusb backend against emulated usbfs device nodes.
+has_header umockdev-1.0/umockdev.h || want libumockdev-dev
+has_command umockdev-wrapper || want umockdev
 # The Debian packages: dpkg-shlibdeps reads the binaries, file tells them apart.
 has_command dpkg-shlibdeps || want dpkg-dev
 has_command file || want file

@@ -114,7 +114,7 @@ if dpkg-deb -c "$runtime" | grep -Eq 'include/|\.so -> |\.a$'; then fail "libfpc
 libdir=$work/deb/usr/lib/$(gcc -print-multiarch)
 check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/include"
 cmake_consumer deb "$work/deb/usr"
-PKG_CONFIG_SYSROOT_DIR=$work/deb PKG_CONFIG_LIBDIR=$libdir/pkgconfig pkgconfig_consumer deb "$libdir"
+PKG_CONFIG_PATH=$libdir/pkgconfig pkgconfig_consumer deb "$libdir" --define-variable=prefix="$work/deb/usr"
 LD_LIBRARY_PATH=$libdir "$work/deb/usr/bin/fpcard" --simulate card serial >/dev/null || fail "the packaged tool does not run"
 
 step "FetchContent, without GoogleTest, libpng or Google Benchmark"
