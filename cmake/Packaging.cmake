@@ -54,5 +54,15 @@ The fpcard tool identifies modules, captures fingerprint images, reads and
 writes the sensor memory, and reads, writes, dumps and restores MIFARE
 Classic cards; every command also runs against an emulated module.")
 
+# Each Debian package carries the license as its copyright file.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  foreach(component Runtime Development Tool)
+    string(TOUPPER ${component} upper)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
+      RENAME copyright COMPONENT ${component})
+  endforeach()
+endif()
+
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackOptions.cmake)
 include(CPack)

@@ -19,6 +19,11 @@ export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 work=$(mktemp -d /tmp/fpcard-consumer.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# Checks read a command's whole output first: grep -q stopping early would
+# break the pipe of the command, and pipefail would count that as a failure.
+has() {  # extended regular expression, text
+  grep -Eq -- "$1" <<<"$2"
+}
 step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'consumer: %s\n' "$*" >&2; exit 1; }
 
@@ -63,7 +68,7 @@ public_api_names() {  # include folder
 # the C++ library's templates.
 check_shared_library() {  # path of libfpcard.so.*, include folder
   local library=$1 names extra
-  readelf -d "$library" | grep -q 'Library soname: \[libfpcard\.so\.0\]' \
+  has 'Library soname: \[libfpcard\.so\.0\]' "$(readelf -d "$library")" \
     || fail "$library: SONAME is not libfpcard.so.0: $(readelf -d "$library" | grep SONAME)"
   names=$(public_api_names "$2" | paste -sd '|')
   [ -n "$names" ] || fail "no FPCARD_API names found in the headers under $2"
@@ -100,17 +105,19 @@ debs=(build/package/*.deb)
 arch=$(dpkg --print-architecture)
 for deb in "${debs[@]}"; do
   printf '%s: %s\n' "$(basename "$deb")" "$(dpkg-deb -f "$deb" Package Depends | tr '\n' ' ')"
+  has "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright\$" "$(dpkg-deb -c "$deb")" \
+    || fail "$(basename "$deb") has no copyright file"
   dpkg-deb -x "$deb" "$work/deb"
 done
 runtime=build/package/libfpcard0_0.1.0-1_$arch.deb
 dev=build/package/libfpcard-dev_0.1.0-1_$arch.deb
 tool=build/package/fpcard_0.1.0-1_$arch.deb
 [ -f "$runtime" ] && [ -f "$dev" ] && [ -f "$tool" ] || fail "the packages do not have their Debian names"
-dpkg-deb -f "$dev" Depends | grep -q '^libfpcard0 (= 0\.1\.0-1)' || fail "libfpcard-dev does not depend on its libfpcard0"
-dpkg-deb -f "$tool" Depends | grep -q 'libfpcard0 (= 0\.1\.0-1)' || fail "fpcard does not depend on its libfpcard0"
-dpkg-deb -f "$tool" Depends | grep -q 'libpng' || fail "fpcard does not depend on libpng"
-dpkg-deb -c "$runtime" | grep -Eq '/libfpcard\.so\.0 -> ' || fail "libfpcard0 has no libfpcard.so.0"
-if dpkg-deb -c "$runtime" | grep -Eq 'include/|\.so -> |\.a$'; then fail "libfpcard0 holds development files"; fi
+has '^libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$dev" Depends)" || fail "libfpcard-dev does not depend on its libfpcard0"
+has 'libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$tool" Depends)" || fail "fpcard does not depend on its libfpcard0"
+has 'libpng' "$(dpkg-deb -f "$tool" Depends)" || fail "fpcard does not depend on libpng"
+has '/libfpcard\.so\.0 -> ' "$(dpkg-deb -c "$runtime")" || fail "libfpcard0 has no libfpcard.so.0"
+if has 'include/|\.so -> |\.a$' "$(dpkg-deb -c "$runtime")"; then fail "libfpcard0 holds development files"; fi
 libdir=$work/deb/usr/lib/$(gcc -print-multiarch)
 check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/include"
 cmake_consumer deb "$work/deb/usr"
