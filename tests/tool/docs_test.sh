@@ -14,10 +14,18 @@ manual_text=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/"//g' "$manual")
 problems=0
 problem() { echo "docs_test: $*" >&2; problems=$((problems + 1)); }
 
-# The names listed under a heading of a help text ("commands:", "options:").
+# The names listed under a heading of a help text: the commands under
+# "commands:", the long options (shown with or without a short one) under
+# the option headings. Wrapped help lines are indented further.
 listed() {  # heading
-  awk -v heading="$1" '$0 == heading { inside = 1; next } /^[^ ]/ { inside = 0 } inside && /^  [^ ]/ { print $1 }' |
-    sed -e 's/\[=.*//' -e 's/=.*//'
+  awk -v heading="$1" '
+    $0 == heading { inside = 1; next }
+    /^[^ ]/ { inside = 0 }
+    inside && /^  [a-z]/ { print $1 }
+    inside && /^  +(-[A-Za-z0-9], )?--[a-z]/ && match($0, /^ +/) && RLENGTH <= 8 {
+      for (i = 1; i <= NF; ++i) if ($i ~ /^--/) { print $i; break }
+    }' |
+    sed -e 's/\[=.*//' -e 's/=.*//' -e 's/,$//'
 }
 
 # What the completion offers after these words and the word being typed.
