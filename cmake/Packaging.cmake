@@ -17,6 +17,8 @@ set(CPACK_COMPONENTS_ALL Runtime Development Tool)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The binaries without their debugging information, as Debian ships them.
+set(CPACK_STRIP_FILES ON)
 # Library dependencies (libc6, libstdc++6, libpng16-16, ...) are read from
 # the binaries; the tool's link to libfpcard0 is found in the package's own
 # staging folder.
