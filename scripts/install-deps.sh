@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
-# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, libusb,
-# umockdev and the Debian packaging tools.
+# the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, Google
+# Benchmark, libusb, umockdev and the Debian packaging tools.
 # With --windows also mingw-w64 and Wine for the Windows build. Only what is
 # missing is installed; nothing is done when everything is there.
 #
@@ -32,6 +32,7 @@ has_command pkg-config || want pkg-config
 has_header gtest/gtest.h || want libgtest-dev
 has_header gmock/gmock.h || want libgmock-dev
 has_header png.h || want libpng-dev
+has_header benchmark/benchmark.h || want libbenchmark-dev
 has_header libusb-1.0/libusb.h || want libusb-1.0-0-dev
 # The tests of the libusb backend against emulated usbfs device nodes.
 has_header umockdev-1.0/umockdev.h || want libumockdev-dev
