@@ -3,7 +3,6 @@
 
 #include <fpcard/CUSB.h>
 
-#include "device/AnnouncedTransfer.h"
 #include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/LargeFrameCapture.h"
@@ -22,10 +21,10 @@ constexpr TypeSet kMirroredTypes{1, 4, 5, 7, 8, 9, 10, 11, 12, 14, 20, 21, 26};
 bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
     const std::size_t lineSize = 2 * rowLength;
     if (lineSize > kLineBufferSize) return false;  // refused: longer than the line buffer
-    Buffer line(kLineBufferSize);
+    Buffer line(kLineBufferSize, true);
     if (!line) return false;
     for (std::size_t r = 0; r < rowCount; ++r) {
-        if (!BlockingRead(device, line.Data(), static_cast<unsigned>(lineSize))) return false;
+        if (!ReadLine(device, line.Data(), lineSize)) return false;
         PackNibblePairs(line.Data(), imageBuffer + r * rowLength, rowLength);
     }
     return true;

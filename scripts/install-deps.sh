@@ -2,19 +2,22 @@
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
 # the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, Google
 # Benchmark, libusb, umockdev and the Debian packaging tools.
-# With --windows also mingw-w64 and Wine for the Windows build. Only what is
-# missing is installed; nothing is done when everything is there.
+# With --windows also mingw-w64 and Wine for the Windows build, with --fuzz
+# clang 14 and its runtime for the fuzz targets. Only what is missing is
+# installed; nothing is done when everything is there.
 #
-#     scripts/install-deps.sh [--windows]
+#     scripts/install-deps.sh [--windows] [--fuzz]
 #
 # Runs apt-get as root, through sudo when it is started by another user.
 set -eu
 
 windows=no
+fuzz=no
 for arg in "$@"; do
   case "$arg" in
     --windows) windows=yes ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --fuzz) fuzz=yes ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-deps: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -43,6 +46,11 @@ has_command file || want file
 if [ "$windows" = yes ]; then
   has_command x86_64-w64-mingw32-g++-posix || want g++-mingw-w64-x86-64
   [ -x /usr/lib/wine/wine64 ] || has_command wine64 || want wine64
+fi
+
+if [ "$fuzz" = yes ]; then
+  has_command clang++-14 || want clang-14
+  ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || want libclang-rt-14-dev
 fi
 
 if [ -z "$need" ]; then
