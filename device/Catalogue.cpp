@@ -1,42 +1,12 @@
 #include "device/Catalogue.h"
 
+#include "device/ModelTable.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace fpcard::detail {
 namespace {
-
-constexpr DeviceLink kQuintrel{"QUINTREL", false, false};
-constexpr DeviceLink kYarnolt{"YARNOLT", false, false};
-constexpr DeviceLink kCorvin{"CORVIN", false, false};
-constexpr DeviceLink kJeskor{"JESKOR", false, false};
-constexpr DeviceLink kSuram{"SURAM", false, false};
-constexpr DeviceLink kHolbirn{"HOLBIRN", false, false};
-constexpr DeviceLink kWendark{"WENDARK", false, false};
-constexpr DeviceLink kTrivol{"TRIVOL", false, false};
-constexpr DeviceLink kNestarvo{"NESTARVO", false, false};
-constexpr DeviceLink kGormidal{"GORMIDAL", false, false};
-constexpr DeviceLink kZandoveki{"ZANDOVEKI", true, false};
-constexpr DeviceLink kKastrim{"KASTRIM", true, true};
-constexpr DeviceLink kLumbera{"LUMBERA", true, true};
-constexpr DeviceLink kViskado{"VISKADO", true, true};
-constexpr DeviceLink kNavik{"NAVIK", true, true};
-constexpr DeviceLink kPelorn{"PELORN", true, true};
-constexpr DeviceLink kBerunska{"BERUNSKA", true, true};
-constexpr DeviceLink kTolmarde{"TOLMARDE", true, true};
-
-// Indexed by type code 0..31; null where the code has no link.
-constexpr const DeviceLink* kLinkByType[32] = {
-    nullptr,    &kQuintrel, &kQuintrel, &kQuintrel, &kYarnolt,  &kCorvin,   &kJeskor,   &kSuram,
-    &kHolbirn,  &kWendark,  &kTrivol,   &kNestarvo, &kGormidal, nullptr,    &kZandoveki, nullptr,
-    nullptr,    nullptr,    &kKastrim,  &kLumbera,  &kViskado,  &kZandoveki, &kNavik,    &kNavik,
-    &kKastrim,  &kLumbera,  &kViskado,  &kPelorn,   nullptr,    nullptr,    &kBerunska, &kTolmarde,
-};
-
-constexpr const DeviceLink* kAllLinks[] = {
-    &kQuintrel, &kYarnolt, &kCorvin,  &kJeskor,   &kSuram,   &kHolbirn, &kWendark, &kTrivol,  &kNestarvo,
-    &kGormidal, &kZandoveki, &kKastrim, &kLumbera, &kViskado, &kNavik,  &kPelorn,  &kBerunska, &kTolmarde,
-};
 
 constexpr HardwareIdRow kHardwareIds[] = {
     {"USB\\VID_7D3E&PID_4E10", "CORVIN"},      {"USB\\VID_7D3E&PID_4E11", "JESKOR"},
@@ -79,8 +49,8 @@ bool AnyLinkPath(const char* devicePath, Test test) {
 }  // namespace
 
 const DeviceLink* LinkForType(int type) {
-    if (type < 0 || type > 31) return nullptr;
-    return kLinkByType[type];
+    const ModelRow* row = FindModelRow(type);
+    return row ? row->link : nullptr;
 }
 
 bool IsSecondGenerationPath(const char* devicePath) {

@@ -14,10 +14,13 @@ namespace fpcard::detail {
 // A set of device type codes 0..31.
 class TypeSet {
 public:
+    constexpr TypeSet() = default;
     constexpr TypeSet(std::initializer_list<int> codes) {
-        for (int code : codes) bits_ |= (1u << code);
+        for (int code : codes) Add(code);
     }
+    constexpr void Add(int code) { bits_ |= (1u << code); }
     constexpr bool Contains(unsigned char code) const { return code < 32 && (bits_ & (1u << code)) != 0; }
+    constexpr bool operator==(const TypeSet& other) const { return bits_ == other.bits_; }
 
 private:
     std::uint32_t bits_ = 0;
@@ -32,7 +35,5 @@ enum class LevelRule {
 // 0 when every gate passes, else ERR_NOT_INITIALIZED, ERR_UNSUPPORTED_DEVICE
 // or ERR_PROTOCOL_LEVEL, tested in that order.
 unsigned char CheckGates(const CUSB& device, const TypeSet& types, LevelRule level);
-
-constexpr TypeSet kSecondGenerationTypes{14, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 30, 31};
 
 }  // namespace fpcard::detail

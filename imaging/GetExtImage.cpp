@@ -15,8 +15,6 @@ namespace {
 using namespace fpcard::detail;
 using fpcard::platform::Buffer;
 
-constexpr unsigned char kNibbleType = 2;
-constexpr TypeSet kMirroredTypes{1, 4, 5, 7, 8, 9, 10, 11, 12, 14, 20, 21, 26};
 
 bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
     const std::size_t lineSize = 2 * rowLength;
@@ -48,9 +46,9 @@ bool CUSB::GetExtImage(unsigned char* imageBuffer, unsigned short requestValue, 
     const std::size_t rowLength = status.RowLength();
     const std::size_t rowCount = status.RowCount();
     if (rowLength == 0 || rowCount == 0) return false;  // refused: no image to read
-    if (type == kNibbleType) return ReadNibbleLines(*this, rowLength, rowCount, imageBuffer);
+    if (kNibbleTypes.Contains(type)) return ReadNibbleLines(*this, rowLength, rowCount, imageBuffer);
     if (!ReadRows(*this, imageBuffer, rowLength, rowCount)) return false;
-    if (kMirroredTypes.Contains(type))
+    if (kMirroredExtTypes.Contains(type))
         MirrorRows(imageBuffer, rowLength, rowCount);
     else
         ReverseInvert(imageBuffer, rowLength * rowCount);

@@ -20,8 +20,6 @@ namespace {
 using namespace fpcard::detail;
 using fpcard::platform::Buffer;
 
-constexpr TypeSet kLineTypes{2, 6};
-constexpr unsigned char kReversedType = 3;
 
 // The staged image and what the closing step needs to deliver it.
 struct Staging {
@@ -55,7 +53,7 @@ bool StageImage(CUSB& device, const CaptureStatus& status, Staging& staging, uns
     } else if (!ReadRows(device, staging.image.Data(), 2 * staging.rowLength, status.heightUnits)) {  // two rows a read
         return false;
     }
-    if (type == kReversedType)
+    if (kReversedTypes.Contains(type))
         ReverseInvert(staging.image.Data(), staging.rowLength * staging.rowCount);
     else
         MirrorRows(staging.image.Data(), staging.rowLength, staging.rowCount);
@@ -63,7 +61,7 @@ bool StageImage(CUSB& device, const CaptureStatus& status, Staging& staging, uns
 }
 
 bool IsStagingType(unsigned char type) {
-    return kFirstGenerationTypes.Contains(type) || type == kReversedType || kLineTypes.Contains(type) ||
+    return kFirstGenerationTypes.Contains(type) || kReversedTypes.Contains(type) || kLineTypes.Contains(type) ||
            kSingleReadTypes.Contains(type) || kFinishedImageTypes.Contains(type);
 }
 

@@ -2,7 +2,7 @@
 
 #include <fpcard/CUSB.h>
 
-#include "device/Gates.h"
+#include "device/ModelTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,19 +10,17 @@
 namespace fpcard::detail {
 namespace {
 
-struct ScaleWindow {
+struct Window {
     std::size_t offset;
     std::size_t rows;
 };
 
-// Types 1 to 3 rescale their first 256 rows; the later models drop 14 rows
-// (3584 bytes of 256-pixel rows) and rescale the next 264.
-constexpr TypeSet kWholeWindowTypes{1, 2, 3};
-constexpr TypeSet kCroppedWindowTypes{5, 6, 8, 9, 10, 11, 12, 14, 20, 21, 26};
-constexpr ScaleWindow kWholeWindow{0, 256};
-constexpr ScaleWindow kCroppedWindow{3584, 264};
+// The whole window rescales the first 256 rows; the cropped one drops 14
+// rows (3584 bytes of 256-pixel rows) and rescales the next 264.
+constexpr Window kWholeWindow{0, 256};
+constexpr Window kCroppedWindow{3584, 264};
 
-void Rescale(const StagedImage& staged, ScaleWindow window, unsigned char* target) {
+void Rescale(const StagedImage& staged, Window window, unsigned char* target) {
     // The window is fixed, the reported geometry is not: it never reaches
     // past the staging image (rows beyond those read are zero).
     const std::size_t available = staged.size > window.offset ? staged.size - window.offset : 0;

@@ -142,7 +142,7 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_EQ(*card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
     const auto selected = card.Select();
     ASSERT_TRUE(selected);
-    EXPECT_EQ(selected->back(), 0x38);
+    EXPECT_EQ(selected->back(), 0x18);  // a plain 4K card
     EXPECT_TRUE(card.Halt());
     EXPECT_FALSE(card.Request(false));
     EXPECT_TRUE(card.Request(true));
@@ -154,12 +154,12 @@ TEST(CardTypeA, StatesOfTheCard) {
     const std::uint8_t* block0 = card.Memory().data();
     EXPECT_TRUE(std::equal(uid.begin(), uid.end(), block0));
     EXPECT_EQ(block0[4], uid[0] ^ uid[1] ^ uid[2] ^ uid[3]);
-    EXPECT_EQ(block0[5], 0x38);
+    EXPECT_EQ(block0[5], 0x18);
     EXPECT_NE(MifareClassicCard(CardKind::Classic1K, 1).Uid(), MifareClassicCard(CardKind::Classic1K, 2).Uid());
 }
 
 TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
-    MifareClassicCard card(CardKind::Classic1K, 5);
+    MifareClassicCard card(CardKind::Classic1KIso14443_4, 5);
     card.FieldChanged(true);
     card.Activate();
     EXPECT_FALSE(card.Rats(0x5F));  // CID 15 is reserved
@@ -203,6 +203,91 @@ TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
     EXPECT_FALSE(card.Block(0xF2, 2, nullptr, 0));  // S(WTX) comes only from the card
     EXPECT_EQ(*card.Block(0xC2, 2, nullptr, 0), Bytes{0xC2});
     EXPECT_EQ(card.State(), TypeAState::Halt);
+}
+
+// What each kind of card answers, and that block 0 says the same.
+TEST(CardKinds, SelectRatsAndBlockZeroAgree) {
+    struct Case {
+        CardKind kind;
+        std::uint8_t sak;
+        std::uint8_t atqa;
+        std::size_t blocks;
+        bool rats;
+    };
+    const Case cases[] = {{CardKind::Classic1K, 0x08, 0x04, 64, false},
+                          {CardKind::Classic4K, 0x18, 0x02, 256, false},
+                          {CardKind::Classic1KIso14443_4, 0x28, 0x04, 64, true},
+                          {CardKind::Classic4KIso14443_4, 0x38, 0x02, 256, true},
+                          {CardKind::Iso14443_4, 0x20, 0x04, 0, true}};
+    for (const Case& c : cases) {
+        MifareClassicCard card(c.kind, 4);
+        card.FieldChanged(true);
+        const auto atqa = card.Request(false);
+        ASSERT_TRUE(atqa);
+        EXPECT_EQ((*atqa)[0], c.atqa);
+        const auto selected = card.Select();
+        ASSERT_TRUE(selected);
+        EXPECT_EQ(selected->back(), c.sak);
+        EXPECT_EQ(card.BlockCount(), c.blocks);
+        EXPECT_EQ(card.Rats(0x80).has_value(), c.rats) << int(c.sak);
+        if (c.blocks > 0) {
+            EXPECT_EQ(card.Memory()[5], c.sak);
+            EXPECT_EQ(card.Memory()[6], c.atqa);
+        } else {
+            EXPECT_FALSE(card.Authenticate(0, KeyType::A, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+        }
+    }
+    // Switching a card to plain MIFARE Classic rewrites block 0 with it.
+    MifareClassicCard card(CardKind::Classic1KIso14443_4, 4);
+    card.SetIso14443_4(false);
+    EXPECT_EQ(card.Kind(), CardKind::Classic1K);
+    EXPECT_EQ(card.Memory()[5], 0x08);
+}
+
+TEST(CardKinds, LoadedMemoryBringsItsUid) {
+    MifareClassicCard first(CardKind::Classic1K, 1);
+    MifareClassicCard second(CardKind::Classic1K, 2);
+    std::vector<std::uint8_t> content = first.Memory();
+    content[5] = 0x28;  // a state saved when the card still claimed ISO/IEC 14443-4
+    ASSERT_TRUE(second.LoadMemory(content));
+    EXPECT_EQ(second.Uid(), first.Uid());
+    EXPECT_EQ(second.Memory()[5], 0x08);
+    EXPECT_FALSE(second.LoadMemory(std::vector<std::uint8_t>(4096)));
+}
+
+// The card's answer in chained blocks, each after the reader's R(ACK),
+// and its requests for more time before it.
+TEST(CardBlockTransport, ChainedAnswersAndWaitingTimeExtensions) {
+    MifareClassicCard card(CardKind::Iso14443_4, 5);
+    card.FieldChanged(true);
+    card.Activate();
+    card.SetAnswerChunk(4);
+    card.SetWaitingTimeExtensions(2, 3);
+    ASSERT_TRUE(card.Rats(0x80));
+    const std::uint8_t challenge[5] = {0x00, 0x84, 0x00, 0x00, 0x08};
+    EXPECT_EQ(*card.Block(0x02, 0, challenge, 5), (Bytes{0xF2, 0x03}));
+    EXPECT_FALSE(card.Block(0x03, 0, challenge, 5));  // no new APDU while waiting
+    const std::uint8_t wrong[1] = {0x01};
+    EXPECT_FALSE(card.Block(0xF2, 0, wrong, 1));      // the multiplier must be echoed
+    const std::uint8_t wtxm[1] = {0x03};
+    EXPECT_EQ(*card.Block(0xF2, 0, wtxm, 1), (Bytes{0xF2, 0x03}));
+    Bytes answer;
+    auto block = card.Block(0xF2, 0, wtxm, 1);
+    ASSERT_TRUE(block);
+    EXPECT_EQ((*block)[0], 0x12);  // I(0), chaining
+    std::uint8_t number = 0;
+    for (;;) {
+        answer.insert(answer.end(), block->begin() + 1, block->end());
+        if (((*block)[0] & 0x10) == 0) break;
+        // A repeated R(ACK) with the same number brings the same block.
+        EXPECT_EQ(*card.Block(static_cast<std::uint8_t>(0xA2 | number), 0, nullptr, 0), *block);
+        number ^= 1;
+        block = card.Block(static_cast<std::uint8_t>(0xA2 | number), 0, nullptr, 0);
+        ASSERT_TRUE(block);
+        EXPECT_EQ((*block)[0] & 0x01, number);
+    }
+    ASSERT_EQ(answer.size(), 10u);  // 8 bytes and the status word, in blocks of 4
+    EXPECT_EQ(Bytes(answer.end() - 2, answer.end()), (Bytes{0x90, 0x00}));
 }
 
 }  // namespace

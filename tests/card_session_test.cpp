@@ -32,7 +32,7 @@ TEST_F(CardReaderTest, ActivationReadWriteAndWrongKey) {
     ASSERT_EQ(device.ReqA(out.data, &out.length, 0), 1);
     EXPECT_EQ(out.Got(), (Bytes{0x04, 0x00}));
     ASSERT_EQ(device.Select(out.data, &out.length, 0), 1);
-    EXPECT_EQ(out.Got(), (Bytes{uid[0], uid[1], uid[2], uid[3], 0x28}));
+    EXPECT_EQ(out.Got(), (Bytes{uid[0], uid[1], uid[2], uid[3], 0x08}));
     EXPECT_EQ(device.TypeA_ActiveState(out.data, &out.length, 0), 1);
     EXPECT_EQ(out.Got(), (Bytes{1, 3}));
 
@@ -248,7 +248,7 @@ TEST_F(CardReaderTest, EveryBlockOfA4KCardWithReadBlock) {
 }
 
 TEST_F(CardReaderTest, BlockTransportAfterRats) {
-    CUSB device = Module();
+    CUSB device = Module(18, 2, emulator::CardKind::Classic1KIso14443_4);
     Out out;
     ASSERT_EQ(device.RfPowerOn(0), 1);
     ASSERT_EQ(device.WupA(out.data, &out.length, 0), 1);

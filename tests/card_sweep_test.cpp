@@ -34,6 +34,7 @@ SweptOperation Swept(const CardOperation& op) {
         emulator::ModuleConfig config;
         config.type = 18;
         config.protocolLevel = level;
+        config.card = emulator::CardKind::Classic1KIso14443_4;  // answers RATS too
         emulator::ModuleModel& module = emu.AddModule(config);
         if (prepare) prepare(module.Reader());
     };

@@ -26,20 +26,21 @@ std::uint32_t Mix(std::uint32_t x) {
 }  // namespace
 
 MifareClassicCard::MifareClassicCard(CardKind kind, std::uint32_t seed)
-    : kind_(kind == CardKind::Classic4K ? CardKind::Classic4K : CardKind::Classic1K),
+    : kind_(kind == CardKind::None ? CardKind::Classic1K : kind),
       seed_(seed),
-      memory_(BlockCount() * 16, 0) {
+      memory_(BlockCount() * 16, 0),
+      iso14443_4_(kind_ == CardKind::Classic1KIso14443_4 || kind_ == CardKind::Classic4KIso14443_4 ||
+                  kind_ == CardKind::Iso14443_4) {
     const std::uint32_t bits = Mix(seed);
     for (int i = 0; i < 4; ++i) uid_[i] = static_cast<std::uint8_t>(bits >> (8 * i));
     // A single-size UID never starts with the cascade tag.
     if (uid_[0] == kCascadeTag) uid_[0] ^= 0x01;
+    if (!HasClassicMemory()) return;
 
     std::uint8_t* block0 = BlockBytes(0);
     std::copy(uid_.begin(), uid_.end(), block0);
     block0[4] = static_cast<std::uint8_t>(uid_[0] ^ uid_[1] ^ uid_[2] ^ uid_[3]);
-    block0[5] = Sak();
-    block0[6] = Atqa()[0];
-    block0[7] = Atqa()[1];
+    WriteManufacturerBytes();
     const std::uint32_t maker = Mix(seed ^ 0xA5A5A5A5u);
     for (int i = 0; i < 8; ++i) block0[8 + i] = static_cast<std::uint8_t>(0x60 + i + ((maker >> (4 * i)) & 0x0F));
 
@@ -51,19 +52,45 @@ MifareClassicCard::MifareClassicCard(CardKind kind, std::uint32_t seed)
     }
 }
 
+void MifareClassicCard::WriteManufacturerBytes() {
+    if (!HasClassicMemory()) return;
+    std::uint8_t* block0 = BlockBytes(0);
+    block0[5] = Sak();
+    block0[6] = Atqa()[0];
+    block0[7] = Atqa()[1];
+}
+
+bool MifareClassicCard::LoadMemory(const std::vector<std::uint8_t>& content) {
+    if (content.size() != memory_.size()) return false;
+    memory_ = content;
+    if (!HasClassicMemory()) return true;
+    std::copy(memory_.begin(), memory_.begin() + 4, uid_.begin());
+    WriteManufacturerBytes();
+    return true;
+}
+
+void MifareClassicCard::SetIso14443_4(bool supported) {
+    if (!HasClassicMemory()) return;
+    iso14443_4_ = supported;
+    if (FourK()) kind_ = supported ? CardKind::Classic4KIso14443_4 : CardKind::Classic4K;
+    else kind_ = supported ? CardKind::Classic1KIso14443_4 : CardKind::Classic1K;
+    WriteManufacturerBytes();
+}
+
 bool MifareClassicCard::IsTrailer(std::size_t block) const {
     const std::size_t sector = SectorOf(block);
     return block == FirstBlockOf(sector) + BlocksIn(sector) - 1;
 }
 
 std::uint8_t MifareClassicCard::Sak() const {
-    const std::uint8_t base = kind_ == CardKind::Classic4K ? 0x18 : 0x08;
+    if (!HasClassicMemory()) return kSakIso14443_4;
+    const std::uint8_t base = FourK() ? 0x18 : 0x08;
     return iso14443_4_ ? static_cast<std::uint8_t>(base | kSakIso14443_4) : base;
 }
 
+// Single-size UIDs: 0x0002 for 4K, 0x0004 for 1K and the ISO/IEC 14443-4 card.
 std::array<std::uint8_t, 2> MifareClassicCard::Atqa() const {
-    return kind_ == CardKind::Classic4K ? std::array<std::uint8_t, 2>{0x02, 0x00}
-                                        : std::array<std::uint8_t, 2>{0x04, 0x00};
+    return FourK() ? std::array<std::uint8_t, 2>{0x02, 0x00} : std::array<std::uint8_t, 2>{0x04, 0x00};
 }
 
 std::optional<std::uint8_t> MifareClassicCard::ConditionOf(std::size_t block) const {

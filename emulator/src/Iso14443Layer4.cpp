@@ -4,13 +4,18 @@
 
 #include <fpcard/emulator/Card.h>
 
+#include <algorithm>
+
 namespace fpcard::emulator {
 
 namespace {
 
-// TL 5; T0: TA, TB, TC present, FSCI 8 (256 bytes); TA: same divisor both
-// ways, 212 and 424 kbit/s; TB: FWI 7, SFGI 0; TC: CID supported.
-const std::vector<std::uint8_t> kAts{0x05, 0x78, 0xB3, 0x70, 0x02};
+// T0: TA, TB, TC present, with the card's FSCI (8: 256 bytes); TA: same
+// divisor both ways, 212 and 424 kbit/s; TB: FWI 7, SFGI 0; TC: CID supported.
+constexpr std::uint8_t kAtsT0 = 0x70;
+constexpr std::uint8_t kAtsTa = 0xB3;
+constexpr std::uint8_t kAtsTb = 0x70;
+constexpr std::uint8_t kAtsTc = 0x02;
 constexpr std::uint8_t kCidReserved = 0x0F;
 constexpr std::uint8_t kPpssStart = 0xD0;
 constexpr std::uint8_t kPps1Follows = 0x10;
@@ -19,18 +24,26 @@ constexpr std::uint8_t kPcbCidFollows = 0x08;
 constexpr std::uint8_t kPcbNadFollows = 0x04;
 constexpr std::uint8_t kPcbChaining = 0x10;
 constexpr std::uint8_t kPcbBlockNumber = 0x01;
+constexpr std::uint8_t kPcbWtx = 0xF2;
+// PCB, CID and CRC count against the reader's frame size.
+constexpr std::size_t kBlockOverhead = 4;
+constexpr std::size_t kFrameSizes[] = {16, 24, 32, 40, 48, 64, 96, 128, 256};
 
 bool IsIBlock(std::uint8_t pcb) { return (pcb & 0xE2) == 0x02; }
 bool IsRBlock(std::uint8_t pcb) { return (pcb & 0xE6) == 0xA2; }
 bool IsDeselect(std::uint8_t pcb) { return (pcb & 0xF7) == 0xC2; }
+bool IsWtx(std::uint8_t pcb) { return (pcb & 0xF7) == kPcbWtx; }
 
 }  // namespace
 
 void MifareClassicCard::ResetLayer4() {
     if (state_ == TypeAState::Protocol) state_ = TypeAState::Active;
     ppsAllowed_ = false;
+    blockNumber_ = 1;
     chain_.clear();
+    pending_.clear();
     lastAnswer_.clear();
+    wtxLeft_ = 0;
     applicationSelected_ = false;
 }
 
@@ -39,8 +52,11 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Rats(std::uint8_t pa
     if (!iso14443_4_ || state_ != TypeAState::Active || cid == kCidReserved) return std::nullopt;
     state_ = TypeAState::Protocol;
     cid_ = cid;
+    fsdi_ = static_cast<std::uint8_t>(std::min(parameter >> 4, 8));
     ppsAllowed_ = true;
-    return kAts;
+    blockNumber_ = 1;
+    return std::vector<std::uint8_t>{0x05, static_cast<std::uint8_t>(kAtsT0 | std::min<std::uint8_t>(fsci_, 8)),
+                                     kAtsTa, kAtsTb, kAtsTc};
 }
 
 std::optional<std::uint8_t> MifareClassicCard::Pps(std::uint8_t ppss, std::uint8_t pps0, std::uint8_t pps1) {
@@ -54,6 +70,27 @@ std::optional<std::uint8_t> MifareClassicCard::Pps(std::uint8_t ppss, std::uint8
     }
     ppsAllowed_ = false;
     return ppss;
+}
+
+std::vector<std::uint8_t> MifareClassicCard::NextAnswerBlock(std::uint8_t pcb) {
+    std::size_t most = kFrameSizes[fsdi_] - kBlockOverhead;
+    if (answerChunk_ != 0) most = std::min(most, answerChunk_);
+    const std::size_t count = std::min(most, pending_.size());
+    const bool more = count < pending_.size();
+    std::vector<std::uint8_t> answer;
+    answer.push_back(static_cast<std::uint8_t>(0x02 | blockNumber_ | (more ? kPcbChaining : 0) | (pcb & kPcbCidFollows)));
+    if (pcb & kPcbCidFollows) answer.push_back(cid_);
+    answer.insert(answer.end(), pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    lastAnswer_ = answer;
+    return answer;
+}
+
+std::vector<std::uint8_t> MifareClassicCard::WaitingTimeRequest(std::uint8_t pcb) const {
+    std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(kPcbWtx | (pcb & kPcbCidFollows))};
+    if (pcb & kPcbCidFollows) answer.push_back(cid_);
+    answer.push_back(wtxm_);
+    return answer;
 }
 
 std::optional<std::vector<std::uint8_t>> MifareClassicCard::Block(std::uint8_t pcb, std::uint8_t cid,
@@ -74,24 +111,40 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Block(std::uint8_t p
         state_ = TypeAState::Halt;
         return answer;
     }
+    if (IsWtx(pcb)) {
+        // The reader's answer to S(WTX): it must echo the multiplier.
+        if (wtxLeft_ == 0 || infLength != 1 || (inf[0] & 0x3F) != (wtxm_ & 0x3F)) return std::nullopt;
+        if (--wtxLeft_ > 0) return WaitingTimeRequest(pcb);
+        return NextAnswerBlock(pcb);
+    }
     if (IsRBlock(pcb)) {
+        // R(ACK) with the other block number asks for the next chained
+        // block; anything else for the last block once more.
+        const std::uint8_t number = pcb & kPcbBlockNumber;
+        const bool ack = (pcb & 0x10) == 0;
+        if (ack && number != blockNumber_ && !pending_.empty()) {
+            blockNumber_ = number;
+            return NextAnswerBlock(pcb);
+        }
         if (lastAnswer_.empty()) return std::nullopt;
         return lastAnswer_;
     }
-    if (!IsIBlock(pcb) || (pcb & kPcbNadFollows)) return std::nullopt;
+    if (!IsIBlock(pcb) || (pcb & kPcbNadFollows) || wtxLeft_ > 0) return std::nullopt;
 
-    const std::uint8_t blockNumber = pcb & kPcbBlockNumber;
+    blockNumber_ = pcb & kPcbBlockNumber;
     chain_.insert(chain_.end(), inf, inf + infLength);
     if (pcb & kPcbChaining) {
-        header(static_cast<std::uint8_t>(0xA2 | blockNumber));  // R(ACK)
+        header(static_cast<std::uint8_t>(0xA2 | blockNumber_));  // R(ACK)
+        lastAnswer_ = answer;
         return answer;
     }
-    header(static_cast<std::uint8_t>(0x02 | blockNumber));
-    const std::vector<std::uint8_t> response = RunApdu(chain_.data(), chain_.size());
+    pending_ = RunApdu(chain_.data(), chain_.size());
     chain_.clear();
-    answer.insert(answer.end(), response.begin(), response.end());
-    lastAnswer_ = answer;
-    return answer;
+    if (wtxPerApdu_ > 0) {
+        wtxLeft_ = wtxPerApdu_;
+        return WaitingTimeRequest(pcb);
+    }
+    return NextAnswerBlock(pcb);
 }
 
 }  // namespace fpcard::emulator

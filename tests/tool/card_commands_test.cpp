@@ -59,7 +59,7 @@ TEST_F(CardCommands, ANewKeyIsNeededAfterTheTrailerChanges) {
     ASSERT_EQ(Out({"card", "write", "--block", "7", "A0A1A2A3A4A5FF078069B0B1B2B3B4B5"}),
               "wrote block 7 (trailer of sector 1)\n");
     EXPECT_TRUE(FailedWith(Card({"card", "read", "--block", "4"}), 1,
-                           "cannot read block 4: the card refused it (wrong key, or the access conditions forbid it)"));
+                           "cannot read block 4: the card refused it (the key does not open sector 1, or its access conditions forbid it)"));
     EXPECT_EQ(Out({"card", "read", "--block", "4", "--key", "A0A1A2A3A4A5"}), "block   4  " + kZeros + "  |................|\n");
     // A key file: comments and blank lines skipped, each key tried in turn.
     WriteText("keys.txt", "# site keys\n\nFFFFFFFFFFFF\na0a1a2a3a4a5\n");
@@ -85,7 +85,7 @@ TEST_F(CardCommands, RefusedWritesChangeNothing) {
         {{"card", "read", "--block", "4", "--key", "FFFFFFFFFFFG"}, 2, "bad hex string for --key: 'G' is not"},
         {{"card", "read", "--block", "4", "--key-type", "c"}, 2, "--key-type must be a or b"},
         {{"card", "read", "--block", "4", "--keys", Path("missing.txt")}, 1, "cannot read the key file"},
-        {{"card", "read", "--block", "64"}, 1, "cannot read block 64: the card refused it"},
+        {{"card", "read", "--block", "64"}, 1, "cannot read block 64: the card is a MIFARE Classic 1K card, with blocks 0 to 63"},
     };
     ASSERT_TRUE(Succeeded(Card({"card", "serial"})));
     const std::vector<std::uint8_t> fresh = ReadFile("card.bin");
@@ -104,7 +104,7 @@ TEST_F(CardCommands, FailuresSayWhatWentWrong) {
         std::string message;
     } cases[] = {
         {{"--simulate", "--fault", "timeout", "card", "read", "--block", "4"},
-         "cannot read block 4: the card reader does not answer (time-out or transfer failure)"},
+         "cannot read block 4: the module did not answer in time"},
         {{"--simulate", "--card", "none", "card", "read", "--block", "4"}, "no card in the reader's field"},
         {{"--simulate", "--card", "none", "card", "serial"}, "cannot read the card's serial number: no card"},
         {{"--simulate=22", "card", "serial"}, "module type 22 (second generation, GPIF sensor) does not serve this"},
@@ -130,7 +130,8 @@ TEST_F(CardCommands, ValueBlocks) {
 
 TEST_F(CardCommands, ApduExchangesPrintEachResponse) {
     const ToolResult result =
-        Card({"card", "apdu", "00A4040007F0465043415244", "00B0000004", "00 A4 04 00 01 99"});
+        Run({"--simulate", "--card", "iso14443-4", "card", "apdu", "00A4040007F0465043415244", "00B0000004",
+             "00 A4 04 00 01 99"});
     ASSERT_TRUE(Succeeded(result));
     const std::string uid = Out({"card", "serial"});
     std::string spacedUid;
@@ -144,11 +145,33 @@ TEST_F(CardCommands, ApduExchangesPrintEachResponse) {
     // An APDU longer than one frame carries travels in chained blocks.
     std::string longApdu = "00A40400FA";
     for (int i = 0; i < 250; ++i) longApdu += "99";
-    EXPECT_NE(Out({"card", "apdu", longApdu}).find("< 6A 82\n"), std::string::npos);
+    EXPECT_NE(Run({"--simulate", "--card", "1k-iso14443-4", "card", "apdu", longApdu}).out.find("< 6A 82\n"),
+              std::string::npos);
 
     EXPECT_TRUE(FailedWith(Card({"card", "apdu", "00A4Z4"}), 2, "bad hex string for the APDU"));
     EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "none", "card", "apdu", "00A40400"}), 1,
                            "no card answers in the reader's field"));
+}
+
+TEST_F(CardCommands, InfoShowsWhatTheCardAnswers) {
+    const struct {
+        const char* card;
+        const char* lines;
+    } cases[] = {
+        {"1k", "ATQA  04 00\nSAK   08\nkind  MIFARE Classic 1K\n"},
+        {"4k", "ATQA  02 00\nSAK   18\nkind  MIFARE Classic 4K\n"},
+        {"1k-iso14443-4", "ATQA  04 00\nSAK   28\nkind  MIFARE Classic 1K, also ISO/IEC 14443-4 (takes APDUs)\n"},
+        {"4k-iso14443-4", "ATQA  02 00\nSAK   38\nkind  MIFARE Classic 4K, also ISO/IEC 14443-4 (takes APDUs)\n"},
+        {"iso14443-4", "ATQA  04 00\nSAK   20\nkind  ISO/IEC 14443-4\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = Run({"--simulate", "--card", c.card, "card", "info"});
+        ASSERT_TRUE(Succeeded(result)) << c.card;
+        EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), c.lines) << c.card;
+        EXPECT_EQ(result.out.substr(0, 6), "UID   ");
+    }
+    EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "none", "card", "info"}), 1, "no card answers"));
+    EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "2k", "card", "info"}), 2, "--card must be 1k, 4k"));
 }
 
 TEST_F(CardCommands, EveryCardCommandHasHelp) {

@@ -19,9 +19,13 @@ emulator::CardKind ChooseEmulatedCard(const SimulationOptions& simulation) {
     }
     const Bytes state = ReadWholeFile(simulation.cardState, "the card state");
     const CardLayout layout = LayoutForDumpSize(state.size(), "the card state " + simulation.cardState);
-    const emulator::CardKind held = layout.fourK ? emulator::CardKind::Classic4K : emulator::CardKind::Classic1K;
+    // Block 0 keeps the SAK: whether the card also speaks ISO/IEC 14443-4.
+    constexpr std::uint8_t kSakIso14443_4 = 0x20;
+    const bool iso = (state[5] & kSakIso14443_4) != 0;
+    emulator::CardKind held = layout.FourK() ? emulator::CardKind::Classic4K : emulator::CardKind::Classic1K;
+    if (iso) held = layout.FourK() ? emulator::CardKind::Classic4KIso14443_4 : emulator::CardKind::Classic1KIso14443_4;
     if (simulation.card && *simulation.card != held)
-        Fail("the card state " + simulation.cardState + " holds a " + layout.Name() + " card, but --card asks for another");
+        Fail("the card state " + simulation.cardState + " holds a " + LayoutName(layout) + " card, but --card asks for another");
     return held;
 }
 
@@ -30,15 +34,13 @@ void LoadCardState(emulator::ModuleModel& module, const SimulationOptions& simul
     emulator::MifareClassicCard* card = module.Reader().Card();
     if (!card) Fail("the emulated reader holds no card to load " + simulation.cardState + " into");
     const Bytes state = ReadWholeFile(simulation.cardState, "the card state");
-    if (state.size() != card->Memory().size())
-        Fail("the card state " + simulation.cardState + " does not fit the emulated card");
-    card->Memory() = state;
+    if (!card->LoadMemory(state)) Fail("the card state " + simulation.cardState + " does not fit the emulated card");
 }
 
 void SaveCardState(emulator::ModuleModel& module, const SimulationOptions& simulation) {
     if (simulation.cardState.empty()) return;
     emulator::MifareClassicCard* card = module.Reader().Card();
-    if (!card) return;
+    if (!card || !card->HasClassicMemory()) return;
     WriteFileAtomically(simulation.cardState, card->Memory().data(), card->Memory().size());
 }
 

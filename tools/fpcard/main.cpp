@@ -5,6 +5,8 @@
 #include "Session.h"
 #include "ToolError.h"
 
+#include <fpcard/Version.h>
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -23,6 +25,7 @@ int Run(const std::vector<std::string>& args) {
     }
     const GlobalOptions globals = ReadGlobalOptions(line.arguments);
     SetProgressMode(globals.progress);
+    SetVerbosity(globals.verbosity);
     Invocation invocation(line, globals);
     try {
         line.Chosen().run(invocation);
@@ -39,6 +42,15 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// "--version" needs no command, and wins over one.
+bool AsksForVersion(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--version") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +60,17 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         args.push_back("--help");
     }
+    if (AsksForVersion(args)) {
+        std::printf("fpcard %s\n", FPCARD_VERSION_STRING);
+        return kExitOk;
+    }
     try {
         return Run(args);
     } catch (const ToolError& error) {
-        std::fprintf(stderr, "fpcard: %s\n", error.what());
+        if (CurrentVerbosity() == Verbosity::Verbose && !error.Reason().empty())
+            std::fprintf(stderr, "fpcard: %s [%s]\n", error.what(), error.Reason().c_str());
+        else
+            std::fprintf(stderr, "fpcard: %s\n", error.what());
         return error.ExitCode();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fpcard: internal error: %s\n", error.what());

@@ -1,9 +1,10 @@
 #pragma once
 
 // The emulated contactless card: a MIFARE Classic 1K or 4K card with real
-// memory, keys and access rules, the ISO/IEC 14443-3 type A state machine,
-// and an ISO/IEC 14443-4 layer (RATS, PPS, I-blocks carrying ISO 7816-4
-// commands, S(DESELECT)).
+// memory, keys and access rules, or an ISO/IEC 14443-4 card without it;
+// the ISO/IEC 14443-3 type A state machine, and, on the kinds that speak
+// it, an ISO/IEC 14443-4 layer (RATS, PPS, I-blocks carrying ISO 7816-4
+// commands, chained both ways, S(WTX), S(DESELECT)).
 //
 // Memory layout, 16 bytes a block in block order:
 //   1K: 16 sectors of 4 blocks; 4K: 32 sectors of 4 blocks, then 8 sectors
@@ -15,8 +16,10 @@
 // A fresh card has the transport configuration: every key FF FF FF FF FF FF,
 // access bytes FF 07 80 69, data blocks zero. The UID follows from the seed.
 //
-// The card answers RATS (its SAK carries the 0x20 bit: 0x28 for 1K, 0x38
-// for 4K) unless SetIso14443_4(false) makes it a plain card (0x08, 0x18).
+// The SAK follows the kind (see CardKind): 0x08 / 0x18 for the plain
+// cards, 0x28 / 0x38 for the ones that also answer RATS, 0x20 for the
+// ISO/IEC 14443-4 card; block 0 holds the same SAK and ATQA that SELECT
+// and REQA answer.
 
 #include <fpcard/emulator/ModuleConfig.h>
 
@@ -54,18 +57,41 @@ public:
 
     // --- What the card is ------------------------------------------------------
     CardKind Kind() const { return kind_; }
-    std::size_t BlockCount() const { return kind_ == CardKind::Classic4K ? 256 : 64; }
-    std::size_t SectorCount() const { return kind_ == CardKind::Classic4K ? 40 : 16; }
+    bool HasClassicMemory() const { return kind_ != CardKind::Iso14443_4; }
+    bool FourK() const { return kind_ == CardKind::Classic4K || kind_ == CardKind::Classic4KIso14443_4; }
+    bool SpeaksIso14443_4() const { return iso14443_4_; }
+    // 0 blocks and sectors on the ISO/IEC 14443-4 card.
+    std::size_t BlockCount() const { return HasClassicMemory() ? (FourK() ? 256 : 64) : 0; }
+    std::size_t SectorCount() const { return HasClassicMemory() ? (FourK() ? 40 : 16) : 0; }
     std::size_t FirstBlockOf(std::size_t sector) const { return sector < 32 ? 4 * sector : 128 + 16 * (sector - 32); }
     std::size_t BlocksIn(std::size_t sector) const { return sector < 32 ? 4 : 16; }
     std::size_t SectorOf(std::size_t block) const { return block < 128 ? block / 4 : 32 + (block - 128) / 16; }
     bool IsTrailer(std::size_t block) const;
-    // The card's true content, BlockCount() x 16 bytes (for loading and saving).
+    // The card's true content, BlockCount() x 16 bytes (for tests and saving).
     std::vector<std::uint8_t>& Memory() { return memory_; }
+    const std::vector<std::uint8_t>& Memory() const { return memory_; }
+    // Replaces the whole content (BlockCount() x 16 bytes, else false); the
+    // card takes its UID from the new block 0, and block 0's SAK and ATQA
+    // bytes are set to what the card answers.
+    bool LoadMemory(const std::vector<std::uint8_t>& content);
     std::array<std::uint8_t, 4> Uid() const { return uid_; }
     std::uint8_t Sak() const;
     std::array<std::uint8_t, 2> Atqa() const;  // as sent on the air, low byte first
-    void SetIso14443_4(bool supported) { iso14443_4_ = supported; }
+    // Makes a MIFARE Classic card answer RATS or not (block 0 follows).
+    void SetIso14443_4(bool supported);
+
+    // --- Test knobs of the ISO/IEC 14443-4 layer --------------------------------------
+    // The card's frame size index in its ATS (FSCI, 0..8: 16..256 bytes).
+    void SetFrameSizeIndex(std::uint8_t fsci) { fsci_ = fsci; }
+    // The card sends its answers in chained I-blocks of at most this many
+    // INF bytes (0: as large as the reader's frame allows).
+    void SetAnswerChunk(std::size_t bytes) { answerChunk_ = bytes; }
+    // Before answering each APDU the card asks for this many waiting-time
+    // extensions, S(WTX) with the multiplier `wtxm`.
+    void SetWaitingTimeExtensions(int count, std::uint8_t wtxm = 1) {
+        wtxPerApdu_ = count;
+        wtxm_ = wtxm;
+    }
 
     // --- ISO/IEC 14443-3 -----------------------------------------------------------
     TypeAState State() const { return state_; }
@@ -126,21 +152,33 @@ private:
     // access bytes are inconsistent.
     std::optional<std::uint8_t> ConditionOf(std::size_t block) const;
     bool Authenticated(std::size_t block) const;
+    void WriteManufacturerBytes();
     void ResetLayer4();
     std::vector<std::uint8_t> RunApdu(const std::uint8_t* apdu, std::size_t size);
+    // The next I-block of the pending answer, with the header for `pcb`.
+    std::vector<std::uint8_t> NextAnswerBlock(std::uint8_t pcb);
+    std::vector<std::uint8_t> WaitingTimeRequest(std::uint8_t pcb) const;
 
     CardKind kind_;
     std::uint32_t seed_;
     std::array<std::uint8_t, 4> uid_{};
     std::vector<std::uint8_t> memory_;
-    bool iso14443_4_ = true;
+    bool iso14443_4_ = false;
     TypeAState state_ = TypeAState::PowerOff;
     Session session_;
     // ISO/IEC 14443-4
     std::uint8_t cid_ = 0;
+    std::uint8_t fsdi_ = 8;
+    std::uint8_t fsci_ = 8;
     bool ppsAllowed_ = false;
-    std::vector<std::uint8_t> chain_;
-    std::vector<std::uint8_t> lastAnswer_;
+    std::uint8_t blockNumber_ = 1;         // the card's block number
+    std::vector<std::uint8_t> chain_;      // a chained APDU as received so far
+    std::vector<std::uint8_t> pending_;    // the part of the answer not sent yet
+    std::vector<std::uint8_t> lastAnswer_; // the block sent last, for a retransmission
+    std::size_t answerChunk_ = 0;
+    int wtxPerApdu_ = 0;
+    int wtxLeft_ = 0;                      // S(WTX) still to ask before the pending answer
+    std::uint8_t wtxm_ = 1;
     bool applicationSelected_ = false;
     std::uint32_t challengeCounter_ = 0;
 };

@@ -7,8 +7,12 @@
 
 namespace fpcard::emulator {
 
-// What card the emulated reader holds in its field.
-enum class CardKind { None, Classic1K, Classic4K };
+// What card the emulated reader holds in its field. The plain MIFARE
+// Classic cards answer SELECT with SAK 0x08 (1K) and 0x18 (4K) and do not
+// answer RATS; the ones that also speak ISO/IEC 14443-4 answer 0x28 and
+// 0x38; the ISO/IEC 14443-4 card answers 0x20 and has no MIFARE Classic
+// memory.
+enum class CardKind { None, Classic1K, Classic4K, Classic1KIso14443_4, Classic4KIso14443_4, Iso14443_4 };
 
 // How one emulated module is built.
 struct ModuleConfig {

@@ -43,7 +43,9 @@
 //   3 ACTIVE, 4 HALT, 5 block transport open (after RATS).
 // - ReqA / WupA return the ATQA (2 bytes, low byte first); Select returns
 //   UID and SAK; HaltA answers 0x00 when it halted an ACTIVE card, else 0x15;
-//   Rats (0xE0 and FSDI << 4 | CID) returns the ATS 05 78 B3 70 02; PPS
+//   Rats (0xE0 and FSDI << 4 | CID) returns the ATS 05 78 B3 70 02 (a card
+//   of another frame size: its FSCI in the T0 byte) on a card that speaks
+//   ISO/IEC 14443-4; PPS
 //   echoes PPSS; command 0x96 passes a block (PCB, CID, INF) to the card and
 //   returns the card's answering block (PCB, CID when flagged, INF). A card
 //   that stays silent gives 0x15.

@@ -2,6 +2,7 @@
 
 #include "device/ControlRequest.h"
 #include "device/Gates.h"
+#include "device/ModelTable.h"
 #include "device/VendorRequest.h"
 
 unsigned char CUSB::GetUsbSpeed(unsigned char* speed) {
