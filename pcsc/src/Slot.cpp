@@ -228,8 +228,9 @@ Response Slot::Authenticate(std::uint8_t block, bool keyB, std::uint8_t keyNumbe
     // (its keys read back as zeros where they are secret): the reader's
     // authentication is tried by reading it.
     KeySet keys = KeysOf(candidate);
-    const Result<Block> trailer = reader_->ReadBlock(CardLayout::TrailerOf(candidate.sector), keys);
+    Result<Block> trailer = reader_->ReadBlock(CardLayout::TrailerOf(candidate.sector), keys);
     Wipe(keys.keys.data(), keys.keys.size() * sizeof(Key));
+    Wipe(trailer->data(), trailer->size());  // it carries the key back
     if (!trailer) {
         Wipe(candidate.key.data(), candidate.key.size());
         return Reply(trailer.error().reason == Reason::OutOfRange ? sw::kOutOfRange : sw::kNoInformation);
@@ -244,11 +245,21 @@ Response Slot::ReadBinary(std::uint8_t block) {
     if (block >= Blocks()) return Reply(sw::kOutOfRange);
     if (!authenticated_ || authenticated_->sector != CardLayout::SectorOf(block)) return Reply(sw::kNotAuthenticated);
     KeySet keys = KeysOf(*authenticated_);
-    const Result<Block> data = reader_->ReadBlock(block, keys);
+    Result<Block> data = reader_->ReadBlock(block, keys);
     Wipe(keys.keys.data(), keys.keys.size() * sizeof(Key));
     if (!data) return Reply(AccessRefusal(data.error()));
     Response response;
     response.bytes.assign(data->begin(), data->end());
+    if (CardLayout::IsTrailer(block)) {
+        // The card sends the key that opened the sector as zeros (key A
+        // always; key B cannot open a sector whose trailer lets it be
+        // read); the layer writes the key back in. A client gets what the
+        // card sent.
+        const std::size_t at = authenticated_->type == KeyType::A ? 0 : 10;
+        std::fill(response.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  response.bytes.begin() + static_cast<std::ptrdiff_t>(at + kKeyLength), 0);
+    }
+    Wipe(data->data(), data->size());
     response.bytes.push_back(sw::kSuccess.sw1);
     response.bytes.push_back(sw::kSuccess.sw2);
     return response;
