@@ -219,6 +219,37 @@ class ClassicMemory(unittest.TestCase):
             self.assertEqual(card.status("00 A4 04 00 00"), (0x6E, 0x00))  # no APDUs on this card
 
 
+class Threads(unittest.TestCase):
+    def test_two_readers_used_side_by_side(self):
+        # pcscd calls each reader from its own thread; the emulated modules
+        # share one emulator.
+        import threading
+        failures = []
+
+        def work(name, block):
+            try:
+                with Card(name) as card:
+                    if card.load_key(TRANSPORT_KEY) != OK:
+                        failures.append((name, "load key"))
+                    for round_ in range(25):
+                        data = "%02X" % round_ * 16
+                        if (card.authenticate(block) != OK or card.update(block, data) != OK
+                                or card.read(block) != (hexbytes(data), OK)):
+                            failures.append((name, round_))
+                            return
+            except Exception as error:  # noqa: BLE001 - reported below
+                failures.append((name, repr(error)))
+
+        threads = [threading.Thread(target=work, args=(READER_1K, 9)),
+                   threading.Thread(target=work, args=(READER_4K, 130))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=60)
+        self.assertFalse(any(thread.is_alive() for thread in threads))
+        self.assertEqual(failures, [])
+
+
 class Presence(unittest.TestCase):
     def test_card_removed_and_inserted_is_seen_within_a_second(self):
         from smartcard import scard

@@ -91,6 +91,8 @@ class PrivatePcscd:
             raise
 
     def _start_socket_activated(self, args):
+        if os.path.exists("/run/pcscd/pcscd.comm") or os.path.exists("/run/pcscd/pcscd.pid"):
+            raise PcscdError("another pcscd uses /run/pcscd; socket activation would disturb it")
         if not os.path.isdir("/run/pcscd"):
             os.makedirs("/run/pcscd")
             self._made_run_dir = True
