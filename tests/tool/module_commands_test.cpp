@@ -73,12 +73,12 @@ TEST_F(ModuleCommands, EveryCommandHasHelp) {
 TEST_F(ModuleCommands, ListShowsTheDiscoveredModuleAndItsIdentity) {
     ToolResult result = Simulated({"list"});
     ASSERT_TRUE(Succeeded(result));
-    EXPECT_EQ(result.out, "\\\\.\\KASTRIM  link KASTRIM  (found by discovery)\n");
+    EXPECT_EQ(result.out, "\\\\.\\KASTRIM  link KASTRIM  at bus 1 port 1  (found by discovery)\n");
 
     result = Run({"--simulate=22", "--protocol-level", "3", "list", "--identify"});
     ASSERT_TRUE(Succeeded(result));
     EXPECT_EQ(result.out,
-              "\\\\.\\NAVIK  link NAVIK  type 22  protocol level 3  second generation, GPIF sensor  (found by discovery)\n");
+              "\\\\.\\NAVIK  link NAVIK  at bus 1 port 1  type 22  protocol level 3  second generation, GPIF sensor  (found by discovery)\n");
 }
 
 TEST_F(ModuleCommands, InfoDecodesIdentificationAndSpeed) {
