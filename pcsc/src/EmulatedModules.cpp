@@ -25,6 +25,7 @@ struct Bench {
     std::unique_ptr<emulator::Emulator> emulator;
     std::map<std::string, Plugged> byLink;  // modules by driver link
     int open = 0;
+    int realModules = 0;  // slots of real modules open
 };
 
 // Never destroyed: pcscd may leave without closing its readers, and the
@@ -107,6 +108,10 @@ bool Attach(const EmulatedDevice& device, std::string* why) {
         return false;
     }
     Bench& bench = TheBench();
+    if (bench.realModules > 0) {
+        *why = "this process has a real module open; an emulator would stand in for it";
+        return false;
+    }
     if (!bench.emulator) bench.emulator = std::make_unique<emulator::Emulator>();
     Plugged& plugged = bench.byLink[link];
     if (plugged.inUse) {
@@ -166,6 +171,21 @@ bool ApplyControl(const EmulatedDevice& device) {
     }
     ForgetCalls(device);
     return !plugged->cardOut && device.card != emulator::CardKind::None;
+}
+
+bool ClaimRealModule(std::string* why) {
+    Bench& bench = TheBench();
+    if (bench.emulator) {
+        *why = "this process serves emulated readers; its emulator would stand in for the real module";
+        return false;
+    }
+    ++bench.realModules;
+    return true;
+}
+
+void ReleaseRealModule() {
+    Bench& bench = TheBench();
+    if (bench.realModules > 0) --bench.realModules;
 }
 
 void SaveState(const EmulatedDevice& device) {

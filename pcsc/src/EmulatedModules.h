@@ -32,6 +32,12 @@ void Detach(const EmulatedDevice& device);
 // says; true when the card is in the field. Also drops what the emulator
 // recorded of the calls so far (the frames carry keys).
 bool ApplyControl(const EmulatedDevice& device);
+// The emulator, once installed, stands in for every module of the
+// process: a real module is opened only while no emulated one is, and an
+// emulated one only while no real one is. A slot of a real module holds
+// this claim while it is open.
+bool ClaimRealModule(std::string* why);
+void ReleaseRealModule();
 // Writes the card's memory to the state file, if the device has one.
 void SaveState(const EmulatedDevice& device);
 // Drops the emulator's records of the calls made so far.

@@ -33,17 +33,19 @@ std::unique_ptr<Slot> Slot::Open(const std::string& deviceName, std::string* why
     std::unique_ptr<Slot> slot(new Slot);
     Result<Module> module = Error{};
     if (name.emulated) {
-        slot->emulated_ = name.emulated;
         std::lock_guard<std::mutex> lock(emulated::Lock());
         if (!emulated::Attach(*name.emulated, why)) return nullptr;
+        slot->emulated_ = name.emulated;  // from here on the slot's destructor detaches it
         module = Module::Open(name.emulated->type);
-        if (!module) emulated::Detach(*name.emulated);
     } else {
         const auto model = FindUsbModel(name.usb->vendorId, name.usb->productId);
         if (!model) {
             *why = "no module with a card reader has this vendor and product ID";
             return nullptr;
         }
+        std::lock_guard<std::mutex> lock(emulated::Lock());
+        if (!emulated::ClaimRealModule(why)) return nullptr;
+        slot->realModule_ = true;
         module = Module::Open(model->type);
     }
     if (!module) {
@@ -53,21 +55,20 @@ std::unique_ptr<Slot> Slot::Open(const std::string& deviceName, std::string* why
     slot->module_ = std::make_unique<Module>(std::move(module).Value());
     if (!slot->module_->Identify().gates.cardCommands) {
         *why = "this module's card reader has no card memory commands at its protocol level";
-        std::lock_guard<std::mutex> lock(emulated::Lock());
-        if (slot->emulated_) emulated::Detach(*slot->emulated_);
-        slot->emulated_.reset();
         return nullptr;
     }
     slot->reader_ = std::make_unique<Reader>(*slot->module_);
     return slot;
 }
 
+// Also the way out of a failed Open: it gives back what the slot holds.
 Slot::~Slot() {
-    std::unique_lock<std::mutex> lock = EmulatorLock();
+    std::lock_guard<std::mutex> lock(emulated::Lock());
     ForgetCard();
     reader_.reset();
     module_.reset();
     if (emulated_) emulated::Detach(*emulated_);
+    if (realModule_) emulated::ReleaseRealModule();
 }
 
 std::unique_lock<std::mutex> Slot::EmulatorLock() {

@@ -81,6 +81,7 @@ private:
 
     std::mutex mutex_;
     std::optional<EmulatedDevice> emulated_;
+    bool realModule_ = false;  // holds the claim of a real module
     std::unique_ptr<Module> module_;
     std::unique_ptr<Reader> reader_;
     std::optional<CardInfo> card_;       // the card powered up

@@ -25,6 +25,9 @@ READER_1K = "fpcard 1K"
 READER_4K = "fpcard 4K"
 READER_ISODEP = "fpcard ISO-DEP"
 READER_NO_CARD_READER = "fpcard no card reader"
+READER_SAME_LINK = "fpcard same link"
+READER_REAL = "fpcard real module"
+REFUSED_READERS = (READER_NO_CARD_READER, READER_SAME_LINK, READER_REAL)
 
 ATR_1K = "3B8F8001804F0CA000000306030001000000006A"
 ATR_4K = "3B8F8001804F0CA0000003060300020000000069"
@@ -50,8 +53,14 @@ def setUpModule():
         (READER_1K, "emulator:type=24,card=1k,state=%s/1k.bin,control=%s/1k.control" % (WORK, WORK), driver),
         (READER_4K, "emulator:type=30,card=4k,seed=2", driver),
         (READER_ISODEP, "emulator:type=8,level=2,card=isodep,seed=3", driver),
-        # A module without a card reader: the driver refuses it, pcscd goes on.
+        # Refused by the driver, and pcscd goes on with the others: a module
+        # without a card reader; a second emulated module on the link of
+        # the 1K reader's (type 18 is on type 24's), which must leave that
+        # reader's card alone; a real module, which the emulator would
+        # stand in for.
         (READER_NO_CARD_READER, "emulator:type=22", driver),
+        (READER_SAME_LINK, "emulator:type=18,card=4k", driver),
+        (READER_REAL, "usb:7d3e/4e1b:libudev:0:/dev/null", driver),
     ]
     DAEMON = PrivatePcscd(ARGS.pcscd, WORK, readers)
     DAEMON.start([READER_1K, READER_4K, READER_ISODEP])
@@ -137,12 +146,16 @@ def run_client(*command):
 
 
 class Readers(unittest.TestCase):
-    def test_the_emulated_readers_are_listed_and_the_one_without_a_card_reader_is_not(self):
+    def test_the_emulated_readers_are_listed_and_the_refused_ones_are_not(self):
         from smartcard.System import readers
         names = [str(r) for r in readers()]
         for name in (READER_1K, READER_4K, READER_ISODEP):
             self.assertTrue(any(n.startswith(name) for n in names), names)
-        self.assertFalse(any(n.startswith(READER_NO_CARD_READER) for n in names), names)
+        for name in REFUSED_READERS:
+            self.assertFalse(any(n.startswith(name) for n in names), names)
+        log = DAEMON.log_text()
+        for why in ("no card memory commands", "uses the module link KASTRIM", "would stand in for the real module"):
+            self.assertIn(why, log)
         code, listed = run_client("opensc-tool", "-l")
         self.assertEqual(code, 0, listed)
         for name in (READER_1K, READER_4K, READER_ISODEP):
