@@ -327,6 +327,18 @@ class IsoDep(unittest.TestCase):
 
 
 class Driver(unittest.TestCase):
+    def test_the_bundle_names_the_driver_and_lists_the_modules_in_parallel_arrays(self):
+        import plistlib
+        contents = os.path.dirname(os.path.dirname(os.path.abspath(ARGS.driver)))
+        with open(os.path.join(contents, "Info.plist"), "rb") as plist:
+            info = plistlib.load(plist)
+        self.assertEqual(info["CFBundleExecutable"], os.path.basename(ARGS.driver))
+        self.assertEqual(os.path.basename(os.path.dirname(os.path.abspath(ARGS.driver))), "Linux")
+        ids = list(zip(info["ifdVendorID"], info["ifdProductID"]))
+        self.assertEqual(len(ids), len(info["ifdFriendlyName"]))
+        self.assertIn(("0x7D3E", "0x4E1B"), ids)  # type 24, the default emulated module
+        self.assertNotIn(("0x7D3E", "0x4E1E"), ids)  # type 22, no card reader
+
     def test_only_the_ifd_handler_entry_points_are_exported(self):
         done = subprocess.run(["nm", "-D", "--defined-only", ARGS.driver], stdout=subprocess.PIPE, check=True)
         names = sorted(line.split()[-1] for line in done.stdout.decode().splitlines() if line.strip())
