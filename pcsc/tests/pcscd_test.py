@@ -63,7 +63,11 @@ def setUpModule():
         (READER_REAL, "usb:7d3e/4e1b:libudev:0:/dev/null", driver),
     ]
     DAEMON = PrivatePcscd(ARGS.pcscd, WORK, readers)
-    DAEMON.start([READER_1K, READER_4K, READER_ISODEP])
+    try:
+        DAEMON.start([READER_1K, READER_4K, READER_ISODEP])  # stops pcscd itself when it fails
+    except BaseException:
+        shutil.rmtree(WORK, ignore_errors=True)
+        raise
     # Every client of this process, pyscard included, talks to that pcscd.
     os.environ["PCSCLITE_CSOCK_NAME"] = DAEMON.socket_path
 

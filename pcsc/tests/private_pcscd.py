@@ -1,6 +1,7 @@
 """A private pcscd for tests: started without touching the system's pcscd,
 with its own reader configuration, reachable through its own socket, and
-always stopped with SIGTERM and waited for.
+always stopped with SIGTERM and waited for (and sent SIGTERM by the kernel
+should the test process die first).
 
 pcscd always serves /run/pcscd/pcscd.comm; clients follow
 PCSCLITE_CSOCK_NAME. Two ways to give it a /run/pcscd of its own:
@@ -25,6 +26,14 @@ import time
 
 class PcscdError(Exception):
     pass
+
+
+def _end_with_parent():
+    """In the child: SIGTERM when the test process dies, killed or not
+    (kept across the execs into pcscd)."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 def _namespaces_work():
@@ -82,7 +91,8 @@ class PrivatePcscd:
                          % (shlex.quote(self.ipc), " ".join(shlex.quote(a) for a in args)))
                 # unshare and sh exec in turn: the child's PID is pcscd's.
                 self.process = subprocess.Popen(["unshare", "-rm", "sh", "-c", inner], stdout=self._log,
-                                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                                preexec_fn=_end_with_parent)
             else:
                 self._start_socket_activated(args)
             self._wait_ready(expected_readers, deadline_s)
@@ -106,6 +116,7 @@ class PrivatePcscd:
         def as_fd_3():
             os.dup2(fd, 3)
             os.set_inheritable(3, True)
+            _end_with_parent()
 
         # LISTEN_PID is the PID pcscd will have: the shell's, which execs it.
         command = "LISTEN_PID=$$ exec " + " ".join(shlex.quote(a) for a in args)
