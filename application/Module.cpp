@@ -60,11 +60,15 @@ Status Module::Start() {
     const bool opened = device.USBOn();
     device.USBOff();
     if (!opened) return ModuleFailure(device, "cannot open the module", Reason::NoModule, "it is not attached");
-    BeginCall();
-    if (!device.Init(0, identity_.reply.data()))
-        return ModuleFailure(device, "cannot identify the module", Reason::ModuleRefused,
-                             "it refused the identification request");
     std::copy(std::begin(device.deviceDescriptor), std::end(device.deviceDescriptor), identity_.descriptor.begin());
+    BeginCall();
+    if (!device.Init(0, identity_.reply.data())) {
+        if (application::TraceShowsFailure())
+            return ModuleFailure(device, "cannot identify the module", Reason::TransportError, "");
+        identity_.reply = {};
+        return {};  // refused: the module still captures
+    }
+    identity_.identified = true;
     identity_.type = device.deviceType;
     identity_.protocolLevel = device.protocolLevel;
     identity_.model = FindModel(device.deviceType);
