@@ -203,12 +203,14 @@ FPCARD_PCSC_EXPORT RESPONSECODE IFDHTransmitToICC(DWORD Lun, SCARD_IO_HEADER Sen
 FPCARD_PCSC_EXPORT RESPONSECODE IFDHControl(DWORD Lun, DWORD dwControlCode, PUCHAR TxBuffer, DWORD TxLength,
                                            PUCHAR RxBuffer, DWORD RxLength, LPDWORD pdwBytesReturned) {
     (void)Lun;
-    (void)dwControlCode;
     (void)TxBuffer;
     (void)TxLength;
     (void)RxBuffer;
     (void)RxLength;
     if (pdwBytesReturned != nullptr) *pdwBytesReturned = 0;
+    // Clients ask every reader for its features (PIN pads and the like):
+    // this one has none to list. Nothing else is controlled.
+    if (dwControlCode == CM_IOCTL_GET_FEATURE_REQUEST) return IFD_SUCCESS;
     return IFD_ERROR_NOT_SUPPORTED;
 }
 

@@ -3,6 +3,8 @@ modules in its reader configuration, driven by real PC/SC clients: pyscard,
 pcsc_scan and opensc-tool.
 
     /usr/bin/python3 pcscd_test.py --driver libfpcard_pcsc.so --pcscd /usr/sbin/pcscd
+
+FPCARD_PCSCD_KEEP_LOG=FILE keeps a copy of pcscd's log (every APDU).
 """
 
 import argparse
@@ -73,6 +75,8 @@ def setUpModule():
 
 
 def tearDownModule():
+    if os.environ.get("FPCARD_PCSCD_KEEP_LOG"):
+        shutil.copy(DAEMON.log_path, os.environ["FPCARD_PCSCD_KEEP_LOG"])
     try:
         pid = DAEMON.process.pid
         code = DAEMON.stop()
@@ -80,6 +84,10 @@ def tearDownModule():
             raise AssertionError("pcscd ended with %s:\n%s" % (code, DAEMON.log_text()))
         if os.path.exists(DAEMON.socket_path):
             raise AssertionError("pcscd left its socket behind")
+        # pcscd reports driver calls that failed where none should have.
+        failed_calls = [line for line in DAEMON.log_text().splitlines() if "ifdwrapper.c" in line]
+        if failed_calls:
+            raise AssertionError("pcscd saw driver calls fail:\n" + "\n".join(failed_calls))
         try:
             os.kill(pid, 0)
             raise AssertionError("pcscd %d is still there" % pid)
