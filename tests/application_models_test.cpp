@@ -142,6 +142,11 @@ TEST(ApplicationModels, ListedModulesOpenAndSayWhichTypesTheirLinkServes) {
     Result<Module> navik = Module::Open((*listed)[0]);
     ASSERT_TRUE(navik);
     EXPECT_EQ(navik->Identify().type, 22);
+    AttachedModule elsewhere = (*listed)[0];
+    for (const char* path : {"\\\\.\\NAVIK\\86", "C:\\Windows\\win.ini", "", "\\\\.\\NAVIKX"}) {
+        elsewhere.path = path;
+        EXPECT_EQ(ReasonOf(Module::Open(elsewhere)), Reason::InvalidArgument) << path;
+    }
     emu.SetDeviceListAvailable(false);
     EXPECT_EQ(ReasonOf(ListModules()), Reason::TransportError);
 }
