@@ -14,6 +14,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL Runtime Development Tool)
+# The PC/SC driver, where it is built, is a package of its own.
+if(TARGET fpcard_pcsc_driver)
+  list(APPEND CPACK_COMPONENTS_ALL fpcard-pcsc)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -58,7 +62,7 @@ Classic cards; every command also runs against an emulated module.")
 
 # Each Debian package carries the license as its copyright file.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  foreach(component Runtime Development Tool)
+  foreach(component ${CPACK_COMPONENTS_ALL})
     string(TOUPPER ${component} upper)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
