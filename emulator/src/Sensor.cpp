@@ -87,6 +87,7 @@ void SensorModel::SetReportedType(std::uint8_t type) {
     if (!geometrySet_) geometry_ = DefaultGeometry(type);
 }
 void SensorModel::SetBlank(bool blank) { blank_ = blank; }
+void SensorModel::SetBlankCaptures(int count) { blankCaptures_ = count; }
 void SensorModel::SetGeometry(std::uint8_t widthUnits, std::uint8_t heightUnits) {
     geometry_ = {widthUnits, heightUnits};
     geometrySet_ = true;
@@ -110,7 +111,11 @@ std::pair<std::uint8_t, std::uint8_t> SensorModel::DefaultGeometry(std::uint8_t 
 }
 
 std::optional<std::uint32_t> SensorModel::Answer(std::uint8_t request) {
-    const std::uint32_t word = StatusWord();
+    std::uint32_t word = StatusWord();
+    if (blankCaptures_ > 0 && !statusWord_) {
+        --blankCaptures_;
+        word |= 0x8000u;
+    }
     module_.ClearIn();  // a new capture: whatever the last one left unread is gone
     int largeFrameRequest = 0;
     if (request == kExtRequest && LargeFrameType(Decode(word).type)) {

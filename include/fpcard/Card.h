@@ -11,9 +11,12 @@
 // A Reader works on a Module and must not outlive it. Every call returns a
 // Result (fpcard/Result.h); no exception leaves it. Failures tell apart
 // NoCard, CardRefused (wrong key or access conditions), NotAValueBlock,
-// OutOfRange (no such block on this card), Timeout, TransportError,
-// NotSupported (this model or protocol level has no such reader function)
-// and InvalidArgument.
+// OutOfRange (no such block on this card), WrongCard (a dump of another
+// card), Timeout, TransportError, NotSupported (this model or protocol
+// level has no such reader function, or the card no MIFARE Classic
+// memory) and InvalidArgument. The MIFARE Classic and ISO/IEC 14443-4
+// operations need a second-generation reader (protocol level 2 or more);
+// Serial() and Version() work at every level.
 
 #include <fpcard/Export.h>
 #include <fpcard/Result.h>
@@ -60,7 +63,7 @@ enum class CardKind {
     Other,      // a card whose SAK names none of these
 };
 
-FPCARD_API const char* CardKindName(CardKind kind);  // "1K", "4K", "ISO/IEC 14443-4", "unknown"
+FPCARD_API const char* CardKindName(CardKind kind);  // "MIFARE Classic 1K", ..., "ISO/IEC 14443-4", "unknown"
 
 struct CardInfo {
     std::vector<std::uint8_t> uid;

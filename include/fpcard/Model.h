@@ -54,7 +54,8 @@ FPCARD_API std::vector<ModelInfo> AllModels();
 // Which card-reader operations a module of this type and protocol level
 // can run: exactly the checks the library makes before each of them.
 struct ReaderGates {
-    bool control = false;          // field, serial number and version (second-generation transport)
+    bool identification = false;   // card serial number and reader version, at every level
+    bool control = false;          // the RF field and the type A state (second-generation transport)
     bool cardCommands = false;     // memory, value and ISO/IEC 14443-A commands
     bool firstGeneration = false;  // the first-generation (B_) operations
 };

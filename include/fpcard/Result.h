@@ -21,10 +21,11 @@ enum class Reason {
     NoModule,          // no module is attached, or the one asked for is gone
     PermissionDenied,  // a module is attached, but this user may not open it
     Busy,              // a module is attached, but another program holds it
-    NotSupported,      // this model (type code or protocol level) has no such function
+    NotSupported,      // this model (type code or protocol level), or this card, has no such function
     NoCard,            // no card answers in the reader's field
     Timeout,           // the module (or the card behind it) did not answer in time
     CardRefused,       // authentication failed, or the access conditions forbid it
+    WrongCard,         // the card in the field is not the one the data belongs to (UID, size)
     NotAValueBlock,    // the block does not hold a value in value-block format
     OutOfRange,        // the block, sector or address does not exist on this card or module
     ModuleRefused,     // the module answered and refused the request

@@ -58,6 +58,9 @@ public:
     // --- Knobs ----------------------------------------------------------------
     void SetReportedType(std::uint8_t type);  // default: the module's type
     void SetBlank(bool blank);
+    // The next `count` capture requests see no finger; the finger is there
+    // from the one after (a finger put on the sensor while a program polls).
+    void SetBlankCaptures(int count);
     void SetGeometry(std::uint8_t widthUnits, std::uint8_t heightUnits);
     // Answers every capture request with this raw word instead, and streams
     // what the word's type and geometry call for; nullopt goes back.
@@ -83,6 +86,7 @@ private:
     std::uint32_t seed_;
     std::uint8_t type_;
     bool blank_ = false;
+    int blankCaptures_ = 0;
     std::pair<std::uint8_t, std::uint8_t> geometry_;
     bool geometrySet_ = false;
     std::optional<std::uint32_t> statusWord_;

@@ -1,0 +1,296 @@
+// Reader: MIFARE Classic blocks, sectors, trailers and value blocks, each
+// opened with the candidate keys of a KeySet tried in turn.
+
+#include <fpcard/CUSB.h>
+#include <fpcard/Card.h>
+#include <fpcard/Module.h>
+
+#include "application/CardFailure.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace fpcard {
+
+using application::BeginCall;
+using application::Fault;
+
+namespace {
+
+constexpr unsigned kHighestBlock = 255;
+constexpr unsigned kHighestSector = 39;
+constexpr unsigned char kKeyTypeA = 0x60;
+constexpr unsigned char kKeyTypeB = 0x61;
+constexpr std::size_t kKeyBAt = 10;
+constexpr std::size_t kAccessAt = 6;
+
+struct Candidate {
+    Key key;
+    KeyType type;
+};
+
+std::vector<Candidate> CandidatesFor(unsigned sector, const KeySet& keys) {
+    std::vector<Candidate> candidates;
+    if (sector < keys.perSector.size()) {
+        const SectorKeys& own = keys.perSector[sector];
+        if (own.a) candidates.push_back({*own.a, KeyType::A});
+        if (own.b) candidates.push_back({*own.b, KeyType::B});
+    }
+    for (const Key& key : keys.keys) candidates.push_back({key, keys.type});
+    if (candidates.empty()) candidates.push_back({kTransportKey, keys.type});
+    return candidates;
+}
+
+std::string Hex(std::uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
+// What a refused command was addressed to, for the range check.
+struct Target {
+    const char* unit;  // "block" or "sector"
+    unsigned number;
+    unsigned block;    // a block of it
+};
+
+}  // namespace
+
+// Runs a keyed card command with each candidate key in turn.
+struct Reader::KeyedRun {
+    using Operation = std::function<unsigned char(unsigned char keyType, unsigned char* key)>;
+
+    static Result<Candidate> Run(Reader& reader, unsigned sector, const KeySet& keys, const std::string& what,
+                                 const Target& target, const Operation& operation) {
+        CUSB& device = reader.module_.Device();
+        const std::vector<Candidate> candidates = CandidatesFor(sector, keys);
+        const std::size_t first = sector < reader.lastKey_.size() ? reader.lastKey_[sector] : 0;
+        for (std::size_t attempt = 0; attempt < candidates.size(); ++attempt) {
+            const std::size_t index = (first + attempt) % candidates.size();
+            Key key = candidates[index].key;
+            BeginCall();
+            const unsigned char status = operation(candidates[index].type == KeyType::A ? kKeyTypeA : kKeyTypeB, key.data());
+            if (status == STATUS_SUCCESS) {
+                if (sector < reader.lastKey_.size()) reader.lastKey_[sector] = index;
+                return candidates[index];
+            }
+            if (application::IsGateStatus(status)) return application::GateFailure(device, status, what);
+            // A reader that does not answer does not start to for the next key.
+            if (application::TraceShowsFailure())
+                return application::ModuleFailure(device, what, Reason::TransportError, "");
+        }
+        return Refusal(reader, what, target, sector, candidates.size());
+    }
+
+    // Why the card refused: no card, a card without that block, a card
+    // without MIFARE Classic memory, or the keys and access conditions.
+    static Error Refusal(Reader& reader, const std::string& what, const Target& target, unsigned sector,
+                         std::size_t keyCount) {
+        Result<CardInfo> card = reader.Detect();
+        if (!card) {
+            if (card.error().reason == Reason::NoCard)
+                return Fault(Reason::NoCard, what + ": no card in the reader's field");
+            const std::string& message = card.error().message;
+            const std::size_t colon = message.find(": ");
+            return Fault(card.error().reason, what + message.substr(colon == std::string::npos ? 0 : colon));
+        }
+        if (card->kind != CardKind::Classic1K && card->kind != CardKind::Classic4K)
+            return Fault(Reason::NotSupported,
+                         what + ": the card (SAK " + Hex(card->sak) + ") has no MIFARE Classic memory");
+        const CardLayout layout = CardLayout::For(card->kind);
+        if (target.block >= layout.Blocks()) {
+            const unsigned last = std::string(target.unit) == "sector" ? layout.sectors - 1 : layout.Blocks() - 1;
+            return Fault(Reason::OutOfRange, what + ": the card is a " + CardKindName(card->kind) + " card, with " +
+                                                 target.unit + "s 0 to " + std::to_string(last));
+        }
+        const std::string keys = keyCount == 1 ? "the key does not open sector "
+                                               : "none of the " + std::to_string(keyCount) + " keys opens sector ";
+        return Fault(Reason::CardRefused, what + ": the card refused it (" + keys + std::to_string(sector) +
+                                              ", or its access conditions forbid it)");
+    }
+
+    static Status CheckBlock(unsigned block, const std::string& what) {
+        if (block > kHighestBlock)
+            return Fault(Reason::OutOfRange, what + ": MIFARE Classic cards have blocks 0 to 255");
+        return {};
+    }
+    static Status CheckSector(unsigned sector, const std::string& what) {
+        if (sector > kHighestSector)
+            return Fault(Reason::OutOfRange, what + ": MIFARE Classic cards have sectors 0 to 39");
+        return {};
+    }
+
+    using ValueCommand = unsigned char (CUSB::*)(unsigned char, unsigned char, unsigned char, unsigned char*,
+                                                 unsigned char*, unsigned short);
+
+    // Increments or decrements a value block by a non-negative amount.
+    static Status ChangeValue(Reader& reader, unsigned block, std::int32_t amount, const KeySet& keys,
+                              const std::string& what, ValueCommand command) {
+        if (Status ok = CheckBlock(block, what); !ok) return ok;
+        if (amount < 0) return Fault(Reason::InvalidArgument, what + ": the amount must not be negative");
+        CUSB& device = reader.module_.Device();
+        const unsigned sector = CardLayout::SectorOf(block);
+        const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+        unsigned char bytes[4];
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(amount) >> (8 * i));
+        Result<Candidate> done =
+            Run(reader, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+                return (device.*command)(type, static_cast<unsigned char>(sector), within, key, bytes, 0);
+            });
+        if (!done) return ValueRefusal(reader, block, keys, done.error());
+        return {};
+    }
+
+    // After a refused value command: a block that reads but holds no value.
+    static Error ValueRefusal(Reader& reader, unsigned block, const KeySet& keys, const Error& refusal) {
+        if (refusal.reason != Reason::CardRefused) return refusal;
+        Result<Block> content = reader.ReadBlock(block, keys);
+        if (content && !application::IsValueBlock(*content)) {
+            const std::size_t colon = refusal.message.find(": ");
+            return Fault(Reason::NotAValueBlock, refusal.message.substr(0, colon) + ": block " + std::to_string(block) +
+                                                     " does not hold a value");
+        }
+        return refusal;
+    }
+};
+
+Result<Block> Reader::ReadBlock(unsigned block, const KeySet& keys) {
+    const std::string what = "cannot read block " + std::to_string(block);
+    if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok.error();
+    CUSB& device = module_.Device();
+    const unsigned sector = CardLayout::SectorOf(block);
+    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    Result<Candidate> opened =
+        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+            return device.ReadBlock(type, static_cast<unsigned char>(sector), within, key, data, &length, 0);
+        });
+    if (!opened) return opened.error();
+    if (length != 16)
+        return Fault(Reason::TransportError,
+                     what + ": the reader returned " + std::to_string(length) + " bytes instead of 16");
+    Block bytes{};
+    std::copy(data, data + 16, bytes.begin());
+    // Key A never reads back: a trailer gets the key that opened it.
+    if (CardLayout::IsTrailer(block))
+        std::copy(opened->key.begin(), opened->key.end(), bytes.begin() + (opened->type == KeyType::A ? 0 : kKeyBAt));
+    return bytes;
+}
+
+Result<std::vector<Block>> Reader::ReadSector(unsigned sector, const KeySet& keys) {
+    const std::string what = "cannot read sector " + std::to_string(sector);
+    if (Status ok = KeyedRun::CheckSector(sector, what); !ok) return ok.error();
+    std::vector<Block> blocks;
+    const unsigned first = CardLayout::FirstBlockOf(sector);
+    for (unsigned block = first; block < first + CardLayout::BlocksIn(sector); ++block) {
+        Result<Block> content = ReadBlock(block, keys);
+        if (!content) {
+            if (content.error().reason == Reason::OutOfRange)
+                return KeyedRun::Refusal(*this, what, {"sector", sector, block}, sector, 0);
+            return content.error();
+        }
+        blocks.push_back(*content);
+    }
+    return blocks;
+}
+
+Status Reader::WriteBlock(unsigned block, const Block& data, const KeySet& keys) {
+    if (block <= kHighestBlock && CardLayout::IsTrailer(block))
+        return WriteTrailer(CardLayout::SectorOf(block), data, keys);
+    const std::string what = "cannot write block " + std::to_string(block);
+    if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok;
+    CUSB& device = module_.Device();
+    const unsigned sector = CardLayout::SectorOf(block);
+    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+    Block bytes = data;
+    Result<Candidate> done =
+        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+            return device.WriteBlock(type, static_cast<unsigned char>(sector), within, key, bytes.data(), 0);
+        });
+    if (!done) return done.error();
+    return {};
+}
+
+Status Reader::WriteTrailer(unsigned sector, const Block& trailer, const KeySet& keys, bool force) {
+    const std::string what = "cannot write the trailer of sector " + std::to_string(sector);
+    if (Status ok = KeyedRun::CheckSector(sector, what); !ok) return ok;
+    if (!force && !AccessBitsConsistent(trailer))
+        return Fault(Reason::InvalidArgument, what + ": its access bits " + Hex(trailer[6]) + Hex(trailer[7]) +
+                                                  Hex(trailer[8]) +
+                                                  " are inconsistent and would lock the sector for good");
+    CUSB& device = module_.Device();
+    Block bytes = trailer;
+    Result<Candidate> done = KeyedRun::Run(*this, sector, keys, what, {"sector", sector, CardLayout::FirstBlockOf(sector)},
+                                           [&](unsigned char type, unsigned char* key) {
+                                               return device.WriteSectorTrailer(type, static_cast<unsigned char>(sector),
+                                                                                key, bytes.data() + kAccessAt,
+                                                                                bytes.data(), bytes.data() + kKeyBAt, 0);
+                                           });
+    if (!done) return done.error();
+    return {};
+}
+
+Result<std::int32_t> Reader::ReadValue(unsigned block, const KeySet& keys) {
+    const std::string what = "cannot read the value of block " + std::to_string(block);
+    if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok.error();
+    if (CardLayout::IsTrailer(block))
+        return Fault(Reason::NotAValueBlock, what + ": it is the trailer of sector " +
+                                                 std::to_string(CardLayout::SectorOf(block)));
+    CUSB& device = module_.Device();
+    const unsigned sector = CardLayout::SectorOf(block);
+    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    Result<Candidate> opened =
+        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+            return device.ReadValue(type, static_cast<unsigned char>(sector), within, key, data, &length, 0);
+        });
+    if (!opened) return KeyedRun::ValueRefusal(*this, block, keys, opened.error());
+    if (length != 4)
+        return Fault(Reason::TransportError,
+                     what + ": the reader returned " + std::to_string(length) + " value bytes instead of 4");
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                                     static_cast<std::uint32_t>(data[2]) << 16 |
+                                     static_cast<std::uint32_t>(data[3]) << 24);
+}
+
+Status Reader::InitValue(unsigned block, std::int32_t value, const KeySet& keys) {
+    const std::string what = "cannot make block " + std::to_string(block) + " a value block";
+    if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok;
+    if (block == 0 || CardLayout::IsTrailer(block))
+        return Fault(Reason::InvalidArgument, what + ": it is " +
+                                                  (block == 0 ? std::string("the manufacturer block")
+                                                              : "the trailer of sector " +
+                                                                    std::to_string(CardLayout::SectorOf(block))));
+    CUSB& device = module_.Device();
+    const unsigned sector = CardLayout::SectorOf(block);
+    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
+    Result<Candidate> done =
+        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+            return device.PreValue(type, static_cast<unsigned char>(sector), within, key, bytes, 0);
+        });
+    if (!done) return done.error();
+    return {};
+}
+
+Status Reader::Increment(unsigned block, std::int32_t amount, const KeySet& keys) {
+    return KeyedRun::ChangeValue(*this, block, amount, keys, "cannot increment block " + std::to_string(block),
+                                 &CUSB::IncrementValue);
+}
+
+Status Reader::Decrement(unsigned block, std::int32_t amount, const KeySet& keys) {
+    return KeyedRun::ChangeValue(*this, block, amount, keys, "cannot decrement block " + std::to_string(block),
+                                 &CUSB::DecrementValue);
+}
+
+bool AccessBitsConsistent(const Block& trailer) {
+    const std::uint8_t b6 = trailer[6], b7 = trailer[7], b8 = trailer[8];
+    const std::uint8_t c1 = b7 >> 4, c2 = b8 & 0x0F, c3 = b8 >> 4;
+    const std::uint8_t notC1 = b6 & 0x0F, notC2 = b6 >> 4, notC3 = b7 & 0x0F;
+    return (c1 ^ notC1) == 0x0F && (c2 ^ notC2) == 0x0F && (c3 ^ notC3) == 0x0F;
+}
+
+}  // namespace fpcard

@@ -1,0 +1,145 @@
+// Reader: the RF field, the reader's version, and the card in the field:
+// its serial number and what it answers to WUPA and SELECT.
+
+#include <fpcard/CUSB.h>
+#include <fpcard/Card.h>
+#include <fpcard/Module.h>
+
+#include "application/CardFailure.h"
+
+namespace fpcard {
+
+using application::BeginCall;
+using application::CardStatus;
+using application::Fault;
+
+namespace application {
+
+Status CardStatus(const CUSB& device, unsigned char status, const std::string& what, Reason quiet,
+                  const std::string& quietCause) {
+    if (status == STATUS_SUCCESS) return {};
+    if (IsGateStatus(status)) return GateFailure(device, status, what);
+    return ModuleFailure(device, what, quiet, quietCause);
+}
+
+bool IsValueBlock(const Block& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (b[i] != b[8 + i] || b[i] != static_cast<std::uint8_t>(~b[4 + i])) return false;
+    }
+    return b[12] == b[14] && b[13] == b[15] && b[12] == static_cast<std::uint8_t>(~b[13]);
+}
+
+Block ValueBlock(std::int32_t value, std::uint8_t address) {
+    Block b{};
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        b[i] = b[8 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        b[4 + i] = static_cast<std::uint8_t>(~b[i]);
+    }
+    b[12] = b[14] = address;
+    b[13] = b[15] = static_cast<std::uint8_t>(~address);
+    return b;
+}
+
+}  // namespace application
+
+namespace {
+
+constexpr std::uint8_t kSakIso14443_4 = 0x20;
+constexpr std::uint8_t kSakCascade = 0x04;
+constexpr std::size_t kMostUid = 10;
+
+CardKind KindOfSak(std::uint8_t sak) {
+    switch (sak & ~kSakIso14443_4) {
+    case 0x08: return CardKind::Classic1K;
+    case 0x18: return CardKind::Classic4K;
+    case 0x00: return (sak & kSakIso14443_4) ? CardKind::IsoDep : CardKind::Other;
+    default: return CardKind::Other;
+    }
+}
+
+}  // namespace
+
+Reader::Reader(Module& module) : module_(module), lastKey_(40, 0) {}
+
+Status Reader::SetField(bool on) {
+    CUSB& device = module_.Device();
+    BeginCall();
+    const unsigned char status = on ? device.RfPowerOn(0) : device.RfPowerOff(0);
+    return CardStatus(device, status, on ? "cannot switch the RF field on" : "cannot switch the RF field off",
+                      Reason::ModuleRefused, "the reader refused the request");
+}
+
+Result<std::string> Reader::Version() {
+    CUSB& device = module_.Device();
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    BeginCall();
+    if (Status s = CardStatus(device, device.ReadVersion(data, &length, 0), "cannot read the reader's version",
+                              Reason::ModuleRefused, "the reader refused the request");
+        !s)
+        return s.error();
+    length = std::min<unsigned short>(length, READER_MAX_DATA);
+    std::string text(reinterpret_cast<const char*>(data), length);
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+Result<std::vector<std::uint8_t>> Reader::Serial() {
+    CUSB& device = module_.Device();
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    BeginCall();
+    if (Status s = CardStatus(device, device.ReadSerial(data, &length, 0), "cannot read the card's serial number",
+                              Reason::NoCard, "no card in the reader's field");
+        !s)
+        return s.error();
+    if (length == 0 || length > kMostUid)
+        return Fault(Reason::TransportError, "cannot read the card's serial number: the reader returned " +
+                                                 std::to_string(length) + " bytes");
+    return std::vector<std::uint8_t>(data, data + length);
+}
+
+Result<CardInfo> Reader::Detect() {
+    CUSB& device = module_.Device();
+    const std::string what = "cannot find the card";
+    unsigned char data[READER_MAX_DATA] = {};
+    unsigned short length = 0;
+    card_.reset();
+    BeginCall();
+    if (Status s = CardStatus(device, device.RfPowerOn(0), "cannot switch the RF field on", Reason::ModuleRefused,
+                              "the reader refused the request");
+        !s)
+        return s.error();
+    BeginCall();
+    if (Status s = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
+                              "no card answers in the reader's field");
+        !s)
+        return s.error();
+    CardInfo card;
+    if (length != 2)
+        return Fault(Reason::TransportError, what + ": the card's ATQA came as " + std::to_string(length) + " bytes");
+    card.atqa = {data[0], data[1]};
+    BeginCall();
+    if (Status s = CardStatus(device, device.Select(data, &length, 0), what, Reason::NoCard,
+                              "the card did not answer the selection");
+        !s)
+        return s.error();
+    if (length < 2 || length > kMostUid + 1)
+        return Fault(Reason::TransportError, what + ": the selection brought " + std::to_string(length) + " bytes");
+    card.uid.assign(data, data + length - 1);
+    card.sak = data[length - 1];
+    card.kind = KindOfSak(card.sak);
+    card.iso14443_4 = (card.sak & kSakIso14443_4) != 0 && (card.sak & kSakCascade) == 0;
+    card_ = card;
+    return card;
+}
+
+Result<bool> Reader::CardPresent() {
+    Result<CardInfo> card = Detect();
+    if (card) return true;
+    if (card.error().reason == Reason::NoCard) return false;
+    return card.error();
+}
+
+}  // namespace fpcard
