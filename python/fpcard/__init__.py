@@ -42,6 +42,7 @@ from ._fpcard import (
     SensorMemory,
     Timeout,
     TransportError,
+    WrongCard,
     find_model,
     models,
     modules,
@@ -55,6 +56,6 @@ __all__ = [
     "Reader", "Card", "IsoDep",
     "Error", "NoModule", "PermissionDenied", "Busy", "NotSupported", "NoCard", "Timeout",
     "CardRefused", "NotAValueBlock", "OutOfRange", "ModuleRefused", "TransportError",
-    "InvalidArgument", "NoFinger",
+    "InvalidArgument", "WrongCard", "NoFinger",
     "emulator",
 ]

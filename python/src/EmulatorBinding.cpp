@@ -124,6 +124,25 @@ void BindEmulator(py::module_& parent) {
                           self.With([&](emu::ModuleModel& module) { module.Sensor().SetBlank(blank); });
                       },
                       "Whether the sensor sees no finger (write only).")
+        .def_property("blank_captures", nullptr,
+                      [](EmulatedModule& self, int count) {
+                          self.With([&](emu::ModuleModel& module) { module.Sensor().SetBlankCaptures(count); });
+                      },
+                      "The next this many captures see no finger, the ones after see it (write only).")
+        .def(
+            "refuse_request",
+            [](EmulatedModule& self, std::uint8_t request, const std::string& how) {
+                emu::RequestFault fault = emu::RequestFault::None;
+                if (how == "answer-zero") fault = emu::RequestFault::AnswerZero;
+                else if (how == "stall") fault = emu::RequestFault::Stall;
+                else if (how != "none")
+                    throw py::value_error("how must be \"answer-zero\", \"stall\" or \"none\", not \"" + how +
+                                          "\"");
+                self.With([&](emu::ModuleModel& module) { module.SetRequestFault(request, fault); });
+            },
+            py::arg("request"), py::arg("how") = "answer-zero",
+            "Makes the module misbehave on a vendor request code (0xC6: the full image, ...): answer it with "
+            "zeros, stall it, or (\"none\") answer it again.")
         .def_property(
             "card_memory",
             [](EmulatedModule& self) {

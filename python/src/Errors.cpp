@@ -23,6 +23,7 @@ constexpr ErrorClass kClasses[] = {
     {Reason::NoCard, "NoCard", "No card answers in the reader's field."},
     {Reason::Timeout, "Timeout", "The module, or the card behind it, did not answer in time."},
     {Reason::CardRefused, "CardRefused", "Authentication failed, or the card's access conditions forbid it."},
+    {Reason::WrongCard, "WrongCard", "The card in the field is not the one the data belongs to (UID, size)."},
     {Reason::NotAValueBlock, "NotAValueBlock", "The block does not hold a value in value-block format."},
     {Reason::OutOfRange, "OutOfRange", "The block, sector or address does not exist on this card or module."},
     {Reason::ModuleRefused, "ModuleRefused", "The module answered and refused the request."},

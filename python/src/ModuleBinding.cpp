@@ -101,7 +101,9 @@ void BindModule(py::module_& m) {
         });
 
     py::class_<ReaderGates>(m, "ReaderGates", "Which card-reader operations a module can run.")
-        .def_readonly("control", &ReaderGates::control, "Field, serial number and version.")
+        .def_readonly("identification", &ReaderGates::identification,
+                      "Card serial number and reader version (at every level).")
+        .def_readonly("control", &ReaderGates::control, "The RF field and the type A state.")
         .def_readonly("card_commands", &ReaderGates::cardCommands,
                       "Card memory, value blocks and ISO/IEC 14443-A commands.")
         .def_readonly("first_generation", &ReaderGates::firstGeneration, "The first-generation operations.");

@@ -11,11 +11,12 @@ def test_exceptions_name_their_reason():
         fpcard.CardRefused: "card-refused", fpcard.NotAValueBlock: "not-a-value-block",
         fpcard.OutOfRange: "out-of-range", fpcard.ModuleRefused: "module-refused",
         fpcard.TransportError: "transport-error", fpcard.InvalidArgument: "invalid-argument",
-        fpcard.NoFinger: "no-finger",
+        fpcard.WrongCard: "wrong-card", fpcard.NoFinger: "no-finger",
     }
     for cls, reason in reasons.items():
         assert issubclass(cls, fpcard.Error)
         assert cls.__module__ == "fpcard"
+        assert cls.reason == reason
 
 
 def test_card_memory_round_trips_and_checks_its_size(emu):
