@@ -9,6 +9,8 @@
 //   is a place where the library may block, so a binding that lets the GIL
 //   go around each blocking call makes none of them with the GIL held.
 //   Open it inside the Emulator's with block and close it first.
+//   pause_holding_gil(ms) makes one platform call with the GIL held, to
+//   show that the watch sees such a call.
 
 #include "Calls.h"
 #include "Convert.h"
@@ -107,6 +109,8 @@ void BindTesting(py::module_& parent) {
             return py::make_tuple(AsBytes(image.pixels), image.width, image.height);
         },
         py::arg("size") = "full", py::arg("normalize") = false);
+
+    m.def("pause_holding_gil", [](unsigned ms) { pf::ActiveDriver().Pause(ms); }, py::arg("milliseconds"));
 
     py::class_<GilWatch>(m, "GilWatch")
         .def(py::init<>())

@@ -1,0 +1,58 @@
+# Every call that reaches the module lets the GIL go. The emulator answers
+# at once on its simulated clock, so instead of timing threads the test
+# stacks a driver on the emulator that notes, for each platform call (each
+# place where the library can block), whether the calling thread holds the
+# GIL.
+
+import fpcard
+from fpcard import _fpcard
+
+TRANSPORT = b"\xff" * 6
+SELECT_APPLICATION = bytes([0x00, 0xA4, 0x04, 0x00, 0x07, 0xF0, 0x46, 0x50, 0x43, 0x41, 0x52, 0x44])
+
+
+def test_the_watch_sees_a_call_made_with_the_gil(emu):
+    with _fpcard._testing.GilWatch() as watch:
+        _fpcard._testing.pause_holding_gil(1)
+    assert (watch.calls, watch.calls_with_gil) == (1, 1)
+
+
+def test_no_blocking_call_holds_the_gil(emu):
+    emulated = emu.add_module(type=24, card="1k")
+    with _fpcard._testing.GilWatch() as watch:
+        fpcard.modules()
+        module = fpcard.open()
+        module.led = True
+        module.live_detect = True
+        module.usb_speed
+        for size in ("full", "small", "mini", "ext"):
+            module.capture(size)
+        module.memory[0x10:] = b"abcd"
+        module.memory[0x10:0x14]
+        module.alternate_memory[0x10]
+        module.download(bytes(64))
+        module.pause(5)
+        reader = module.reader
+        reader.field(True)
+        reader.version()
+        reader.serial()
+        reader.card_present()
+        card = reader.card()
+        card.write_block(4, bytes(range(16)))
+        card.read_block(4)
+        card.read_sector(1)
+        card.init_value(5, 10)
+        card.increment(5)
+        card.decrement(5)
+        card.value(5)
+        card.write_trailer(3, TRANSPORT + bytes.fromhex("FF078069") + TRANSPORT)
+        dump = card.dump(progress=lambda done, total: None)
+        card.restore(dump, progress=lambda done, total: None)
+        emulated.insert_card("iso14443-4")
+        with reader.card().iso_dep() as session:
+            session.apdu(SELECT_APPLICATION)
+        session = reader.card().iso_dep()
+        session.close()
+        module.close()
+    assert watch.calls > 500
+    assert watch.calls_with_gil == 0
