@@ -112,7 +112,22 @@ void Arm(emu::FaultPlan& plan, const std::string& text, std::uint32_t error) {
 }  // namespace
 
 void BindEmulator(py::module_& parent) {
-    py::module_ m = parent.def_submodule("emulator", "The module emulator.");
+    py::module_ m = parent.def_submodule("emulator", R"(The module emulator: emulated fingerprint modules with card readers.
+
+While an Emulator is open it stands in for the modules' driver in this
+process, so fpcard.open() finds its modules::
+
+    import fpcard
+    from fpcard.emulator import Emulator
+
+    with Emulator() as emu:
+        emu.add_module(type=24, card="1k", seed=1)
+        with fpcard.open() as module:
+            image = module.capture()
+
+Waits and pauses run on a simulated clock and take no real time.
+emu.inject("timeout@1") makes calls fail the way hardware can.)");
+    m.attr("__all__") = py::make_tuple("Emulator", "EmulatedModule");
 
     py::class_<EmulatedModule>(m, "EmulatedModule", "A module plugged into the Emulator.")
         .def_readonly("index", &EmulatedModule::index, "Its place among the emulated modules.")

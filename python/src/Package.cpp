@@ -19,7 +19,9 @@ std::recursive_mutex& DeviceLock() {
 PYBIND11_MODULE(_fpcard, m) {
     m.doc() = "The fpcard application layer: fingerprint modules, their images and their card readers.";
     // The classes belong to the package as the user sees it: fpcard.Module,
-    // fpcard.emulator.Emulator (also in signatures and help()).
+    // fpcard.emulator.Emulator (also in signatures and help()). Under that
+    // name the submodules also enter sys.modules as fpcard.emulator and
+    // fpcard._testing, so `import fpcard.emulator` finds them.
     const py::object name = m.attr("__name__");
     m.attr("__name__") = "fpcard";
     fpcard::python::BindErrors(m);
