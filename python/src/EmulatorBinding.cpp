@@ -13,6 +13,7 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,39 @@ namespace emu = fpcard::emulator;
 // A fault without "@N" hits every call of its kind up to this many (as the tool does).
 constexpr int kEveryCall = 4096;
 
-struct EmulatorHandle {
+// Emulators nest: each one puts back, when it closes, the driver that was
+// installed when it opened. So they close in the reverse order: an open
+// Emulator keeps the one opened before it alive, and close() refuses an
+// Emulator that is not the last one open. (The GIL guards the stack.)
+struct EmulatorHandle : std::enable_shared_from_this<EmulatorHandle> {
     std::unique_ptr<emu::Emulator> emulator;
+    std::shared_ptr<EmulatorHandle> below;  // the Emulator open before this one
+
+    static std::vector<EmulatorHandle*>& Open() {
+        static std::vector<EmulatorHandle*> open;
+        return open;
+    }
 
     emu::Emulator& Get() {
         if (!emulator) throw py::value_error("the emulator is closed");
         return *emulator;
     }
+    void Close() {
+        if (!emulator) return;
+        if (Open().back() != this) throw py::value_error("close the emulators opened after this one first");
+        Blocking([&] { emulator.reset(); });
+        Forget();
+        below.reset();
+    }
     ~EmulatorHandle() {
-        if (emulator) Blocking([&] { emulator.reset(); });
+        if (!emulator) return;
+        // Nothing opened later is still open: it would keep this one alive.
+        Blocking([&] { emulator.reset(); });
+        Forget();
+    }
+    void Forget() {
+        std::vector<EmulatorHandle*>& open = Open();
+        open.erase(std::remove(open.begin(), open.end(), this), open.end());
     }
 };
 using EmulatorPtr = std::shared_ptr<EmulatorHandle>;
@@ -210,16 +235,20 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
         m, "Emulator",
         "Emulated modules behind the library, with a simulated clock (waits and pauses take no real time). Creating "
         "it installs it as the process-wide driver; close() or the end of a with block puts back the one before. "
-        "Emulators nest: close them in the reverse order.")
+        "Emulators nest and close in the reverse order.")
         .def(py::init([] {
             auto handle = std::make_shared<EmulatorHandle>();
+            std::vector<EmulatorHandle*>& open = EmulatorHandle::Open();
+            if (!open.empty()) handle->below = open.back()->shared_from_this();
             Blocking([&] { handle->emulator = std::make_unique<emu::Emulator>(); });
+            open.push_back(handle.get());
             return handle;
         }))
         .def("__enter__", [](EmulatorPtr self) { return self; })
-        .def("__exit__", [](EmulatorHandle& self, py::args) { Blocking([&] { self.emulator.reset(); }); })
-        .def("close", [](EmulatorHandle& self) { Blocking([&] { self.emulator.reset(); }); },
-             "Uninstalls the emulator; its modules are gone.")
+        .def("__exit__", [](EmulatorHandle& self, py::args) { self.Close(); })
+        .def("close", &EmulatorHandle::Close,
+             "Uninstalls the emulator and puts back the driver it replaced; its modules are gone. Emulators "
+             "close in the reverse order of their creation.")
         .def(
             "add_module",
             [](EmulatorPtr self, int type, const std::string& card, std::uint32_t seed, bool blank,

@@ -151,6 +151,8 @@ void BindModule(py::module_& m) {
                 const auto& attached = type.cast<const AttachedModule&>();
                 return Opened(Blocking([&] { return Module::Open(attached); }));
             }
+            if (!py::isinstance<py::int_>(type))
+                throw py::type_error("open() takes a type code, an AttachedModule or None");
             const int code = type.cast<int>();
             return Opened(Blocking([&] { return Module::Open(code); }));
         },

@@ -53,3 +53,18 @@ def test_a_closed_emulator_refuses_use():
         emulator.add_module()
     with pytest.raises(ValueError):
         emulated.card_memory
+
+
+def test_emulators_nest_and_close_in_reverse_order(emu):
+    outer = Emulator()
+    outer.add_module(type=22)
+    inner = Emulator()
+    inner.add_module(type=24)
+    assert fpcard.open().identity.type == 24
+    with pytest.raises(ValueError):
+        outer.close()
+    inner.close()
+    assert fpcard.open().identity.type == 22
+    outer.close()
+    with pytest.raises(fpcard.NoModule):
+        fpcard.open()
