@@ -95,7 +95,7 @@ Status Reader::Restore(const std::vector<std::uint8_t>& dump, const KeySet& keys
     if (!card) return card.error();
     const CardLayout onCard = CardLayout::For(card->kind);
     if (onCard.sectors != layout.sectors)
-        return Fault(Reason::WrongCard, what + ": it holds a " + (layout.FourK() ? "4K" : "1K") +
+        return Fault(Reason::OutOfRange, what + ": it holds a " + (layout.FourK() ? "4K" : "1K") +
                                             " card, but the card in the field is a " + CardKindName(card->kind) + " card");
     if (options.compareUid && !options.force && card->uid.size() == kUidSize &&
         !std::equal(card->uid.begin(), card->uid.end(), dump.begin()))

@@ -8,8 +8,6 @@ namespace fpcard::application {
 namespace {
 
 constexpr std::uint32_t kErrorPathNotFound = 3;
-constexpr std::uint32_t kErrorAccessDenied = 5;
-constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
 
 std::string ModuleName(const CUSB& device) {
     return device.devicePath[0] ? std::string("the module at ") + device.devicePath : std::string("the module");
@@ -19,9 +17,9 @@ Error OpenFailure(const CUSB& device, const std::string& what, std::uint32_t err
     switch (error) {
     case platform::kErrorFileNotFound:
     case kErrorPathNotFound:
-    case kErrorDeviceNotConnected:
+    case platform::kErrorDeviceNotConnected:
         return Fault(Reason::NoModule, what + ": " + ModuleName(device) + " is not attached (or its driver is missing)");
-    case kErrorAccessDenied:
+    case platform::kErrorAccessDenied:
         return Fault(Reason::PermissionDenied,
                      what + ": " + ModuleName(device) + " is attached, but this user may not open it");
     case platform::kErrorSharingViolation:

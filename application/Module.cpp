@@ -8,7 +8,9 @@
 #include "device/PipeNames.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace fpcard {
 
@@ -62,6 +64,7 @@ Status Module::Start() {
     if (!device.Init(0, identity_.reply.data()))
         return ModuleFailure(device, "cannot identify the module", Reason::ModuleRefused,
                              "it refused the identification request");
+    std::copy(std::begin(device.deviceDescriptor), std::end(device.deviceDescriptor), identity_.descriptor.begin());
     identity_.type = device.deviceType;
     identity_.protocolLevel = device.protocolLevel;
     identity_.model = FindModel(device.deviceType);
@@ -105,6 +108,24 @@ Result<std::uint8_t> Module::UsbSpeed() {
                                                std::to_string(device_->deviceType) + " does not report it");
     }
     return ModuleFailure(*device_, "cannot read the USB speed", Reason::ModuleRefused, "the module refused the request");
+}
+
+Result<std::array<std::uint8_t, 4>> Module::ReadControl(std::array<std::uint8_t, 4> query) {
+    if (!device_) return Fault(Reason::NoModule, "cannot read the control values: no module is open");
+    BeginCall();
+    if (!device_->GetCtl(query.data()))
+        return ModuleFailure(*device_, "cannot read the control values", Reason::ModuleRefused,
+                             "the module refused the request");
+    return query;
+}
+
+Status Module::WriteControl(std::array<std::uint8_t, 4> values) {
+    if (!device_) return Fault(Reason::NoModule, "cannot write the control values: no module is open");
+    BeginCall();
+    if (!device_->SetCtl(values[0], values[1], values[2], values[3]))
+        return ModuleFailure(*device_, "cannot write the control values", Reason::ModuleRefused,
+                             "the module refused the request");
+    return {};
 }
 
 void Module::Pause(unsigned milliseconds) { platform::Pause(milliseconds); }

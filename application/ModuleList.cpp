@@ -15,8 +15,6 @@ namespace fpcard {
 namespace {
 
 constexpr std::uint32_t kFirstPropertySize = 260;
-// The location text of a device (the setup service's "location information").
-constexpr std::uint32_t kLocationProperty = 0x0D;
 // A property larger than this is not believed.
 constexpr std::uint32_t kMostPropertySize = 64 * 1024;
 
@@ -76,7 +74,7 @@ Result<std::vector<AttachedModule>> ListModules() {
             module.path = std::string("\\\\.\\") + link;
             module.hardwareId = id;
             module.types = TypesOfLink(link);
-            if (const auto location = ReadProperty(list.Get(), record, kLocationProperty)) {
+            if (const auto location = ReadProperty(list.Get(), record, platform::kPropertyLocation)) {
                 const std::vector<std::string> texts = Strings(*location);
                 if (!texts.empty()) module.location = texts.front();
             }

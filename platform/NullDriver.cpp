@@ -6,10 +6,13 @@
 namespace fpcard::platform {
 namespace {
 
+// The last error of each thread (every thread sees its own failures only).
+thread_local std::uint32_t lastError = 0;
+
 class NoDeviceDriver final : public Driver {
 public:
     Handle Open(const char*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {
-        error_ = kErrorFileNotFound;
+        lastError = kErrorFileNotFound;
         return InvalidHandle();
     }
     bool Control(Handle, std::uint32_t, const void*, std::uint32_t, void*, std::uint32_t, std::uint32_t*) override {
@@ -24,17 +27,17 @@ public:
     }
     bool Cancel(Handle) override { return Fail(); }
     bool Close(Handle) override { return Fail(); }
-    std::uint32_t LastError() override { return error_; }
+    std::uint32_t LastError() override { return lastError; }
     void Pause(std::uint32_t) override {}
     // An empty device list: the scan finds nothing and succeeds.
     Handle DeviceListOpen(std::uint32_t) override { return &listToken_; }
     bool DeviceListEnum(Handle, std::uint32_t, DeviceInfoRecord*) override {
-        error_ = kErrorNoMoreItems;
+        lastError = kErrorNoMoreItems;
         return false;
     }
     bool DeviceListProperty(Handle, DeviceInfoRecord*, std::uint32_t, std::uint8_t*, std::uint32_t,
                             std::uint32_t*) override {
-        error_ = kErrorInvalidData;
+        lastError = kErrorInvalidData;
         return false;
     }
     bool DeviceListClose(Handle) override { return true; }
@@ -47,10 +50,9 @@ public:
 
 private:
     bool Fail() {
-        error_ = kErrorInvalidHandle;
+        lastError = kErrorInvalidHandle;
         return false;
     }
-    std::uint32_t error_ = 0;
     int listToken_ = 0;
 };
 

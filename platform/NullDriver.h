@@ -1,6 +1,6 @@
 #pragma once
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 namespace fpcard::platform {
 

@@ -6,8 +6,8 @@
 
 namespace fpcard::platform {
 
-#if defined(FPCARD_NATIVE_WIN32)
-Driver& NativeDriver();  // platform/win32
+#if defined(FPCARD_NATIVE_WIN32) || defined(FPCARD_NATIVE_LIBUSB)
+Driver& NativeDriver();  // platform/win32, or the USB driver over platform/libusb
 #else
 static Driver& NativeDriver() { return NullDriver(); }
 #endif

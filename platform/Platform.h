@@ -1,12 +1,12 @@
 #pragma once
 
 // The calls the library makes of the operating system, forwarded to the
-// process-wide driver (see fpcard/PlatformDriver.h). Device, imaging and
+// process-wide driver (see fpcard/backend/Driver.h). Device, imaging and
 // card-reader code uses these and nothing else of the system. The calls
 // that can fail an operation note how they failed in the thread's
 // CallTrace (platform/CallTrace.h).
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 #include "platform/CallTrace.h"
 

@@ -132,6 +132,9 @@ TEST(ApplicationModels, ListedModulesOpenAndSayWhichTypesTheirLinkServes) {
     EXPECT_EQ((*listed)[0].path, "\\\\.\\NAVIK");
     EXPECT_EQ((*listed)[0].types, (std::vector<std::uint8_t>{22, 23}));
     EXPECT_EQ((*listed)[1].link, "KASTRIM");
+    // Where each sits, as the system says it.
+    EXPECT_FALSE((*listed)[0].location.empty());
+    EXPECT_NE((*listed)[0].location, (*listed)[1].location);
     // Discovery picks the last one listed.
     EXPECT_EQ(Module::Open()->Path(), (*listed)[1].path);
     Result<Module> navik = Module::Open((*listed)[0]);

@@ -1,8 +1,6 @@
 #include "DriverAdapter.h"
 
-#include "ByteOrder.h"
-
-#include <fpcard/emulator/ModuleModel.h>
+#include <fpcard/backend/UsbDriver.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,28 +12,79 @@ using platform::Handle;
 
 namespace {
 
-constexpr std::uint32_t kVendorRequestCode = 0x22000C;
-constexpr std::uint32_t kDescriptorCode = 0x220010;
-constexpr std::uint32_t kRequestBlockSize = 12;
-constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
-constexpr char kPrefix[] = "\\\\.\\";
+constexpr int kUnzeroedFill = 0xA5;
+thread_local std::uint32_t lastError = 0;
 
 }  // namespace
 
-DriverAdapter::DriverAdapter() = default;
+DriverAdapter::DriverAdapter() : usb_(platform::MakeUsbDriver(transport_)) {}
+
 DriverAdapter::~DriverAdapter() {
+    // Reads left pending by a test: their records and buffers may be gone.
+    transport_.DropPendingTransfers();
+    usb_.reset();
     for (auto& [block, size] : allocations_) std::free(block);
 }
 
+// --- Devices and test controls ---------------------------------------------------
+
+ModuleModel& DriverAdapter::AddModule(const ModuleConfig& config) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ModuleModel* module = nullptr;
+    transport_.AddModule(config, &module);
+    return *module;
+}
+
+void DriverAdapter::AddForeignDevice(const std::vector<std::string>& hardwareIds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t identity = transport_.AddForeignDevice(hardwareIds);
+    if (hardwareIds.empty()) overrides_[identity].absent = true;
+}
+
+void DriverAdapter::SetLastDeviceRawProperty(std::vector<std::uint8_t> bytes, std::uint32_t reportedSize) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::vector<std::uint64_t> identities = transport_.Identities();
+    if (identities.empty()) return;
+    PropertyOverride& property = overrides_[identities.back()];
+    property.absent = false;
+    property.raw = std::move(bytes);
+    property.reportedSize = reportedSize;
+}
+
+void DriverAdapter::UnplugAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    transport_.UnplugAll();
+}
+
+std::vector<CallRecord> DriverAdapter::LogOf(CallKind kind) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<CallRecord> records;
+    for (const CallRecord& record : log_)
+        if (record.kind == kind) records.push_back(record);
+    return records;
+}
+
 void DriverAdapter::ResetLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
     ordinals_.clear();
 }
 
+void DriverAdapter::SetDeviceListAvailable(bool available) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deviceListAvailable_ = available;
+}
+
+void DriverAdapter::DropPendingReads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    transport_.DropPendingTransfers();
+}
+
 Accounting DriverAdapter::Resources() const {
+    std::lock_guard<std::mutex> lock(mutex_);
     Accounting a;
-    for (const auto& [handle, entry] : handles_) {
-        switch (entry.kind) {
+    for (const auto& [handle, kind] : handles_) {
+        switch (kind) {
         case Kind::Device: ++a.deviceHandles; break;
         case Kind::InPipe:
         case Kind::OutPipe: ++a.pipeHandles; break;
@@ -43,10 +92,13 @@ Accounting DriverAdapter::Resources() const {
         case Kind::DeviceList: ++a.deviceLists; break;
         }
     }
+    a.transfers = static_cast<int>(transport_.PendingTransfers());
     a.allocations = static_cast<int>(allocations_.size());
     for (const auto& [block, size] : allocations_) a.allocatedBytes += size;
     return a;
 }
+
+// --- Recording --------------------------------------------------------------------
 
 CallRecord& DriverAdapter::Begin(CallKind kind, Handle handle) {
     CallRecord record;
@@ -65,28 +117,27 @@ const Fault* DriverAdapter::FaultFor(const CallRecord& record) const {
 
 bool DriverAdapter::Finish(CallRecord& record, bool result, std::uint32_t error) {
     record.result = result;
-    if (!result) lastError_ = error;
+    if (!result) lastError = error;
     record.error = result ? 0 : error;
     return result;
 }
 
-DriverAdapter::Entry* DriverAdapter::Find(Handle h, Kind kind) {
-    auto it = handles_.find(h);
-    if (it == handles_.end() || it->second.kind != kind) return nullptr;
-    return &it->second;
+bool DriverAdapter::Forwarded(CallRecord& record, bool result) {
+    return Finish(record, result, result ? 0 : usb_->LastError());
 }
 
-Handle DriverAdapter::NewHandle(Entry entry) {
-    Handle h = reinterpret_cast<Handle>(nextHandle_);
-    nextHandle_ += 4;
-    handles_.emplace(h, std::move(entry));
-    return h;
+bool DriverAdapter::Injected(CallRecord& record, const Fault& fault) {
+    record.injected = true;
+    return Finish(record, false, fault.error);
 }
 
-// --- Files -------------------------------------------------------------------
+std::uint32_t DriverAdapter::LastError() { return lastError; }
+
+// --- Files --------------------------------------------------------------------------
 
 Handle DriverAdapter::Open(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                            std::uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Open, nullptr);
     record.path = path != nullptr ? path : "";
     record.access = access;
@@ -94,65 +145,29 @@ Handle DriverAdapter::Open(const char* path, std::uint32_t access, std::uint32_t
     record.disposition = disposition;
     record.flags = flags;
     if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        Finish(record, false, fault->error);
+        Injected(record, *fault);
         return platform::InvalidHandle();
     }
-
-    // "\\.\LINK" or "\\.\LINK\NN".
-    const std::string name = record.path;
-    const std::size_t prefix = sizeof(kPrefix) - 1;
-    if (name.compare(0, prefix, kPrefix) != 0 || name.size() == prefix) {
-        Finish(record, false, platform::kErrorFileNotFound);
-        return platform::InvalidHandle();
-    }
-    std::string link = name.substr(prefix);
-    std::string pipe;
-    if (const std::size_t slash = link.find('\\'); slash != std::string::npos) {
-        pipe = link.substr(slash + 1);
-        link.resize(slash);
-    }
-    ModuleModel* module = nullptr;
-    for (Device& device : devices_)
-        if (device.module && LinkNameForType(device.module->Config().type) == link) {
-            module = device.module.get();
-            break;
-        }
-    Entry entry;
-    entry.module = module;
-    if (pipe.empty()) {
-        entry.kind = Kind::Device;
-    } else if (module && pipe == "02") {
-        entry.kind = Kind::OutPipe;
-    } else if (module && ((pipe == "86" && module->InEndpoint() == 0x86) ||
-                          (pipe == "81" && module->InEndpoint() == 0x81))) {
-        entry.kind = Kind::InPipe;
-        entry.overlapped = (flags & platform::kFlagOverlapped) != 0;
-    } else {
-        module = nullptr;
-    }
-    if (module == nullptr) {
-        Finish(record, false, platform::kErrorFileNotFound);
-        return platform::InvalidHandle();
-    }
-    if ((access & (platform::kGenericRead | platform::kGenericWrite)) == 0 || disposition != platform::kOpenExisting) {
-        Finish(record, false, platform::kErrorInvalidParameter);
-        return platform::InvalidHandle();
-    }
-    // Share mode 0: a file of the module is open once at a time.
-    for (const auto& [h, other] : handles_)
-        if (other.module == module && other.kind == entry.kind) {
-            Finish(record, false, platform::kErrorSharingViolation);
-            return platform::InvalidHandle();
-        }
-    Handle h = NewHandle(std::move(entry));
+    Handle h = usb_->Open(path, access, share, disposition, flags);
+    if (!Forwarded(record, platform::IsOpen(h))) return platform::InvalidHandle();
     record.handle = h;
-    Finish(record, true);
+    // "\\.\LINK" is the control device, "\\.\LINK\02" the OUT pipe, any
+    // other suffix an IN pipe (the USB driver checked it).
+    const std::string name = record.path;
+    const std::size_t slash = name.find('\\', 4);
+    if (slash == std::string::npos) {
+        handles_[h] = Kind::Device;
+    } else {
+        const bool out = name.compare(slash + 1, std::string::npos, "02") == 0;
+        handles_[h] = out ? Kind::OutPipe : Kind::InPipe;
+        overlappedPipes_[h] = (flags & platform::kFlagOverlapped) != 0;
+    }
     return h;
 }
 
 bool DriverAdapter::Control(Handle h, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
                             std::uint32_t outSize, std::uint32_t* returned) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Control, h);
     record.code = code;
     record.size = outSize;
@@ -160,104 +175,50 @@ bool DriverAdapter::Control(Handle h, std::uint32_t code, const void* in, std::u
         const auto* bytes = static_cast<const std::uint8_t*>(in);
         record.input.assign(bytes, bytes + inSize);
     }
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
+    std::uint32_t moved = 0;
+    const bool result = usb_->Control(h, code, in, inSize, out, outSize, &moved);
+    if (result) {
+        record.transferred = moved;
+        if (returned) *returned = moved;
     }
-    Entry* entry = Find(h, Kind::Device);
-    if (entry == nullptr) return Finish(record, false, platform::kErrorInvalidHandle);
-
-    if (code == kDescriptorCode) {
-        if (out == nullptr || outSize < 18) return Finish(record, false, platform::kErrorInsufficientBuffer);
-        const auto descriptor = entry->module->DeviceDescriptor();
-        std::memcpy(out, descriptor.data(), descriptor.size());
-        if (returned) *returned = 18;
-        record.transferred = 18;
-        return Finish(record, true);
-    }
-    if (code != kVendorRequestCode || in == nullptr || inSize < kRequestBlockSize || outSize < kRequestBlockSize ||
-        out == nullptr)
-        return Finish(record, false, platform::kErrorInvalidParameter);
-
-    std::uint8_t block[kRequestBlockSize];
-    std::memcpy(block, in, kRequestBlockSize);
-    SetupPacket setup;
-    setup.requestType = block[0];
-    setup.request = block[1];
-    setup.value = Le16(block + 2);
-    setup.index = Le16(block + 4);
-    setup.length = Le16(block + 6);
-    auto answer = entry->module->Control(setup);
-    if (!answer) return Finish(record, false, platform::kErrorGenFailure);  // the endpoint stalled
-    std::memcpy(block + 8, answer->data(), 4);
-    std::memcpy(out, block, kRequestBlockSize);
-    if (returned) *returned = kRequestBlockSize;
-    record.transferred = kRequestBlockSize;
-    return Finish(record, true);
-}
-
-std::uint32_t DriverAdapter::Deliver(ModuleModel& module, std::uint8_t* buffer, std::uint32_t size, std::uint32_t cap,
-                                     bool* hadData) {
-    if (size == 0) {
-        *hadData = true;
-        return 0;
-    }
-    auto delivered = module.BulkIn(module.InEndpoint(), buffer, std::min(size, cap));
-    *hadData = delivered.has_value();
-    return delivered ? static_cast<std::uint32_t>(*delivered) : 0;
+    return Forwarded(record, result);
 }
 
 bool DriverAdapter::Read(Handle h, void* buffer, std::uint32_t size, std::uint32_t* transferred,
                          platform::AsyncRecord* async) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Read, h);
     record.size = size;
     record.overlapped = async != nullptr;
     const Fault* fault = FaultFor(record);
-    if (fault && fault->action == FaultAction::Fail) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
-    }
-    Entry* entry = Find(h, Kind::InPipe);
-    if (entry == nullptr || buffer == nullptr) return Finish(record, false, platform::kErrorInvalidHandle);
-    const bool pend = fault && fault->action == FaultAction::StayPending;
-    const std::uint32_t cap = (fault && fault->action == FaultAction::ShortRead) ? fault->bytes : size;
+    if (fault && fault->action == FaultAction::Fail) return Injected(record, *fault);
     record.injected = fault != nullptr;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
 
-    if (async != nullptr && entry->overlapped) {
-        if (auto* event = Find(async->event, Kind::Event)) event->signalled = false;
-        const bool ready = !pend && entry->module->PendingIn() > 0;
-        if (ready && completion_ == Completion::Immediate) {
-            bool hadData = false;
-            const std::uint32_t n = Deliver(*entry->module, bytes, size, cap, &hadData);
-            if (transferred) *transferred = n;
-            async->internal = 0;
-            async->internalHigh = n;
-            record.transferred = n;
-            Signal(async->event);
-            return Finish(record, true);
-        }
-        pending_.push_back({h, bytes, std::min(size, cap), async, pend});
-        return Finish(record, false, platform::kErrorIoPending);
+    if (fault && fault->action == FaultAction::StayPending) {
+        auto kind = handles_.find(h);
+        const bool inPipe = kind != handles_.end() && kind->second == Kind::InPipe && buffer != nullptr;
+        if (inPipe && (async == nullptr || !overlappedPipes_[h]))
+            return Finish(record, false, platform::kErrorSemTimeout);  // a blocking read would never return
+        // The read goes to the USB driver, and its transfer never completes.
+        transport_.HoldNextSubmission(true);
+        const bool result = usb_->Read(h, buffer, size, transferred, async);
+        transport_.HoldNextSubmission(false);
+        return Forwarded(record, result);
     }
-
-    // Synchronous: completes, or fails where a real read would block.
-    if (pend) return Finish(record, false, platform::kErrorSemTimeout);
-    bool hadData = false;
-    const std::uint32_t n = Deliver(*entry->module, bytes, size, cap, &hadData);
-    if (!hadData) return Finish(record, false, platform::kErrorSemTimeout);
-    if (transferred) *transferred = n;
-    record.transferred = n;
-    if (async != nullptr) {
-        async->internal = 0;
-        async->internalHigh = n;
-        Signal(async->event);
+    const std::uint32_t asked = (fault && fault->action == FaultAction::ShortRead) ? std::min(size, fault->bytes) : size;
+    std::uint32_t moved = 0;
+    const bool result = usb_->Read(h, buffer, asked, &moved, async);
+    if (result) {
+        record.transferred = moved;
+        if (transferred) *transferred = moved;
     }
-    return Finish(record, true);
+    return Forwarded(record, result);
 }
 
 bool DriverAdapter::Write(Handle h, const void* buffer, std::uint32_t size, std::uint32_t* transferred,
                           platform::AsyncRecord* async) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Write, h);
     record.size = size;
     record.overlapped = async != nullptr;
@@ -265,217 +226,164 @@ bool DriverAdapter::Write(Handle h, const void* buffer, std::uint32_t size, std:
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         record.input.assign(bytes, bytes + size);
     }
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
+    std::uint32_t moved = 0;
+    const bool result = usb_->Write(h, buffer, size, &moved, async);
+    if (result) {
+        record.transferred = moved;
+        if (transferred) *transferred = moved;
     }
-    Entry* entry = Find(h, Kind::OutPipe);
-    if (entry == nullptr || (buffer == nullptr && size > 0)) return Finish(record, false, platform::kErrorInvalidHandle);
-    if (!entry->module->BulkOut(kOutEndpoint, static_cast<const std::uint8_t*>(buffer), size))
-        return Finish(record, false, platform::kErrorGenFailure);
-    if (transferred) *transferred = size;
-    record.transferred = size;
-    if (async != nullptr) Signal(async->event);
-    return Finish(record, true);
+    return Forwarded(record, result);
 }
 
 // --- Events and waiting ----------------------------------------------------------
 
 Handle DriverAdapter::NewEvent(bool manualReset, bool initiallySignalled) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::NewEvent, nullptr);
     if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        Finish(record, false, fault->error);
+        Injected(record, *fault);
         return nullptr;
     }
-    Entry entry;
-    entry.kind = Kind::Event;
-    entry.manualReset = manualReset;
-    entry.signalled = initiallySignalled;
-    Handle h = NewHandle(std::move(entry));
+    Handle h = usb_->NewEvent(manualReset, initiallySignalled);
+    if (!Forwarded(record, h != nullptr)) return nullptr;
     record.handle = h;
-    Finish(record, true);
+    handles_[h] = Kind::Event;
     return h;
 }
 
-void DriverAdapter::Signal(Handle event) {
-    if (Entry* entry = Find(event, Kind::Event)) entry->signalled = true;
-}
-
 std::uint32_t DriverAdapter::Wait(Handle h, std::uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Wait, h);
     record.milliseconds = milliseconds;
     if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        Finish(record, false, fault->error);
+        Injected(record, *fault);
         return platform::kWaitFailed;
     }
-    Entry* event = Find(h, Kind::Event);
-    if (event == nullptr) {
-        Finish(record, false, platform::kErrorInvalidHandle);
-        return platform::kWaitFailed;
+    const std::uint32_t result = usb_->Wait(h, milliseconds);
+    if (result == platform::kWaitFailed) {
+        Forwarded(record, false);
+    } else {
+        record.result = true;  // a time-out is no failure of the call
     }
-    auto complete = [&]() {
-        if (!event->manualReset) event->signalled = false;
-        Finish(record, true);
-        return platform::kWaitObject0;
-    };
-    if (event->signalled) return complete();
-
-    // A pending read on this event completes when its data is there.
-    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-        if (it->async == nullptr || it->async->event != h || it->never) continue;
-        Entry* pipe = Find(it->pipe, Kind::InPipe);
-        if (pipe == nullptr || pipe->module->PendingIn() == 0) continue;
-        bool hadData = false;
-        const std::uint32_t n = Deliver(*pipe->module, it->buffer, it->size, it->size, &hadData);
-        it->async->internal = 0;
-        it->async->internalHigh = n;
-        record.transferred = n;
-        pending_.erase(it);
-        return complete();
-    }
-    if (milliseconds == kInfinite) {
-        // Nothing can ever signal it: a real wait would hang.
-        Finish(record, false, platform::kErrorInvalidParameter);
-        return platform::kWaitFailed;
-    }
-    clockMs_ += milliseconds;
-    record.result = true;
-    return platform::kWaitTimeout;
-}
-
-void DriverAdapter::CancelReadsOf(Handle pipe) {
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->pipe == pipe) {
-            if (it->async) it->async->internal = platform::kErrorOperationAborted;
-            it = pending_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return result;
 }
 
 bool DriverAdapter::Cancel(Handle h) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Cancel, h);
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
-    }
-    auto it = handles_.find(h);
-    if (it == handles_.end() || (it->second.kind != Kind::InPipe && it->second.kind != Kind::OutPipe))
-        return Finish(record, false, platform::kErrorInvalidHandle);
-    CancelReadsOf(h);
-    return Finish(record, true);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
+    return Forwarded(record, usb_->Cancel(h));
 }
 
 bool DriverAdapter::Close(Handle h) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Close, h);
-    auto it = handles_.find(h);
-    if (it == handles_.end()) return Finish(record, false, platform::kErrorInvalidHandle);
-    CancelReadsOf(h);
-    handles_.erase(it);
+    const bool result = usb_->Close(h);
+    if (!result) return Forwarded(record, false);
+    handles_.erase(h);
+    overlappedPipes_.erase(h);
+    lists_.erase(h);
     // An injected failure is reported, but the handle is gone all the same.
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
-    }
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
     return Finish(record, true);
 }
 
 void DriverAdapter::Pause(std::uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Pause, nullptr);
     record.milliseconds = milliseconds;
-    clockMs_ += milliseconds;
+    usb_->Pause(milliseconds);
     Finish(record, true);
 }
 
 // --- The setup service ----------------------------------------------------------
 
 Handle DriverAdapter::DeviceListOpen(std::uint32_t flags) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::DeviceListOpen, nullptr);
     record.flags = flags;
     if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        Finish(record, false, fault->error);
+        Injected(record, *fault);
         return platform::InvalidHandle();
     }
     if (!deviceListAvailable_) {
         Finish(record, false, platform::kErrorInvalidParameter);
         return platform::InvalidHandle();
     }
-    Entry entry;
-    entry.kind = Kind::DeviceList;
-    for (std::size_t i = 0; i < devices_.size(); ++i) entry.snapshot.push_back(i);
-    Handle h = NewHandle(std::move(entry));
+    Handle h = usb_->DeviceListOpen(flags);
+    if (!Forwarded(record, platform::IsOpen(h))) return platform::InvalidHandle();
     record.handle = h;
-    Finish(record, true);
+    handles_[h] = Kind::DeviceList;
+    lists_[h].identities = transport_.Identities();
     return h;
 }
 
 bool DriverAdapter::DeviceListEnum(Handle list, std::uint32_t index, platform::DeviceInfoRecord* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::DeviceListEnum, list);
     record.size = index;
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
+    const bool result = usb_->DeviceListEnum(list, index, info);
+    if (result) {
+        ListState& state = lists_[list];
+        if (index < state.identities.size()) state.byDevInst[info->devInst] = state.identities[index];
     }
-    Entry* entry = Find(list, Kind::DeviceList);
-    if (entry == nullptr) return Finish(record, false, platform::kErrorInvalidHandle);
-    if (info == nullptr || info->size != sizeof(platform::DeviceInfoRecord))
-        return Finish(record, false, platform::kErrorInvalidUserBuffer);
-    if (index >= entry->snapshot.size()) return Finish(record, false, platform::kErrorNoMoreItems);
-    info->devInst = static_cast<std::uint32_t>(entry->snapshot[index]);
-    return Finish(record, true);
+    return Forwarded(record, result);
+}
+
+const DriverAdapter::PropertyOverride* DriverAdapter::OverrideFor(Handle list,
+                                                                  const platform::DeviceInfoRecord* info) const {
+    if (info == nullptr) return nullptr;
+    auto state = lists_.find(list);
+    if (state == lists_.end()) return nullptr;
+    auto identity = state->second.byDevInst.find(info->devInst);
+    if (identity == state->second.byDevInst.end()) return nullptr;
+    auto property = overrides_.find(identity->second);
+    return property == overrides_.end() ? nullptr : &property->second;
 }
 
 bool DriverAdapter::DeviceListProperty(Handle list, platform::DeviceInfoRecord* info, std::uint32_t property,
                                        std::uint8_t* buffer, std::uint32_t bufferSize, std::uint32_t* requiredSize) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::DeviceListProperty, list);
     record.size = bufferSize;
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
-    }
-    Entry* entry = Find(list, Kind::DeviceList);
-    if (entry == nullptr || info == nullptr || info->devInst >= devices_.size())
-        return Finish(record, false, platform::kErrorInvalidHandle);
-    if (property != platform::kPropertyHardwareId) return Finish(record, false, platform::kErrorInvalidData);
-    const Device& device = devices_[info->devInst];
-    const std::vector<std::string>& ids = device.module ? device.module->HardwareIds() : device.hardwareIds;
-    if (ids.empty() && !device.raw) return Finish(record, false, platform::kErrorInvalidData);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
 
-    std::vector<std::uint8_t> multi = device.rawProperty;
-    if (!device.raw) {
-        for (const std::string& id : ids) {
-            multi.insert(multi.end(), id.begin(), id.end());
-            multi.push_back(0);
-        }
-        multi.push_back(0);
+    const PropertyOverride* special = OverrideFor(list, info);
+    if (special != nullptr && property == platform::kPropertyHardwareId) {
+        if (special->absent) return Finish(record, false, platform::kErrorInvalidData);
+        // The raw bytes as they are, and a reported size that may lie.
+        const auto total = static_cast<std::uint32_t>(special->raw.size());
+        if (requiredSize) *requiredSize = total;
+        if (buffer == nullptr || bufferSize < total) return Finish(record, false, platform::kErrorInsufficientBuffer);
+        if (total > 0) std::memcpy(buffer, special->raw.data(), total);
+        if (requiredSize) *requiredSize = special->reportedSize;
+        record.transferred = total;
+        return Finish(record, true);
     }
-    const auto total = static_cast<std::uint32_t>(multi.size());
-    if (requiredSize) *requiredSize = total;
-    if (buffer == nullptr || bufferSize < total) return Finish(record, false, platform::kErrorInsufficientBuffer);
-    std::memcpy(buffer, multi.data(), total);
-    if (requiredSize && device.raw) *requiredSize = device.rawReportedSize;
-    record.transferred = total;
-    return Finish(record, true);
+    std::uint32_t required = 0;
+    const bool result = usb_->DeviceListProperty(list, info, property, buffer, bufferSize, &required);
+    if (requiredSize) *requiredSize = required;
+    if (result) record.transferred = required;
+    return Forwarded(record, result);
 }
 
 bool DriverAdapter::DeviceListClose(Handle list) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::DeviceListClose, list);
-    if (Find(list, Kind::DeviceList) == nullptr) return Finish(record, false, platform::kErrorInvalidHandle);
+    const bool result = usb_->DeviceListClose(list);
+    if (!result) return Forwarded(record, false);
     handles_.erase(list);
-    if (const Fault* fault = FaultFor(record)) {
-        record.injected = true;
-        return Finish(record, false, fault->error);
-    }
+    lists_.erase(list);
+    if (const Fault* fault = FaultFor(record)) return Injected(record, *fault);
     return Finish(record, true);
 }
 
 // --- Memory ---------------------------------------------------------------------------
 
 void* DriverAdapter::Alloc(std::size_t size, bool zeroFill) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Alloc, nullptr);
     record.size = static_cast<std::uint32_t>(size);
     if (FaultFor(record) != nullptr) {
@@ -488,7 +396,9 @@ void* DriverAdapter::Alloc(std::size_t size, bool zeroFill) {
         Finish(record, false, platform::kErrorNotEnoughMemory);
         return nullptr;
     }
-    if (zeroFill) std::memset(block, 0, size);
+    // A block not asked to be zeroed holds a pattern, so that a missing
+    // zero-fill shows as 0xA5 rather than as the zeros fresh memory has.
+    std::memset(block, zeroFill ? 0x00 : kUnzeroedFill, size);
     allocations_[block] = size;
     record.handle = block;
     Finish(record, true);
@@ -496,6 +406,7 @@ void* DriverAdapter::Alloc(std::size_t size, bool zeroFill) {
 }
 
 void DriverAdapter::Free(void* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
     CallRecord& record = Begin(CallKind::Free, block);
     if (block == nullptr) {
         Finish(record, true);

@@ -1,16 +1,24 @@
 #pragma once
 
-// The emulated kernel driver: puts the emulated modules behind the
-// library's platform seam. Control device "\\.\LINK", pipe files "\86" or
-// "\81" (bulk IN) and "\02" (bulk OUT), the vendor-request and descriptor
-// I/O controls, blocking and overlapped reads, events with a simulated
-// clock, and the setup service's list of present devices.
+// The emulator's seam layer: the driver the Emulator installs. It records
+// every platform call, injects the planned faults, counts what is open and
+// hands each call on to the library's USB driver, which reaches the
+// emulated modules through the EmulatedTransport. Faults that only a
+// driver-shaped call can have live here: a read that stays pending or
+// comes short, a device without a hardware-ID property, a raw property
+// with a lying reported size, a device list that cannot be had. Memory
+// comes from here too, so that every allocation is counted.
+//
+// One lock serialises the calls; the last error is per thread.
 
-#include <fpcard/PlatformDriver.h>
+#include "EmulatedTransport.h"
+
+#include <fpcard/backend/Driver.h>
 #include <fpcard/emulator/Emulator.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,27 +26,26 @@ namespace fpcard::emulator {
 
 class DriverAdapter final : public platform::Driver {
 public:
-    struct Device {
-        std::unique_ptr<ModuleModel> module;  // null for a foreign device
-        std::vector<std::string> hardwareIds;
-        bool raw = false;                       // the property is rawProperty as it is
-        std::vector<std::uint8_t> rawProperty;
-        std::uint32_t rawReportedSize = 0;
-    };
-
     DriverAdapter();
     ~DriverAdapter() override;
 
-    // Devices and test controls.
-    std::vector<Device>& Devices() { return devices_; }
+    // Devices.
+    EmulatedTransport& Transport() { return transport_; }
+    ModuleModel& AddModule(const ModuleConfig& config);
+    void AddForeignDevice(const std::vector<std::string>& hardwareIds);
+    void SetLastDeviceRawProperty(std::vector<std::uint8_t> bytes, std::uint32_t reportedSize);
+    void UnplugAll();
+
+    // Test controls.
     const std::vector<CallRecord>& Log() const { return log_; }
+    std::vector<CallRecord> LogOf(CallKind kind) const;
     void ResetLog();
     FaultPlan& Faults() { return faults_; }
     Accounting Resources() const;
-    std::uint64_t ElapsedMs() const { return clockMs_; }
-    void SetCompletion(Completion completion) { completion_ = completion; }
-    void SetDeviceListAvailable(bool available) { deviceListAvailable_ = available; }
-    void DropPendingReads() { pending_.clear(); }
+    std::uint64_t ElapsedMs() const { return transport_.ElapsedMs(); }
+    void SetCompletion(Completion completion) { transport_.SetCompletion(completion); }
+    void SetDeviceListAvailable(bool available);
+    void DropPendingReads();
 
     // The seam.
     platform::Handle Open(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
@@ -53,7 +60,7 @@ public:
     std::uint32_t Wait(platform::Handle h, std::uint32_t milliseconds) override;
     bool Cancel(platform::Handle h) override;
     bool Close(platform::Handle h) override;
-    std::uint32_t LastError() override { return lastError_; }
+    std::uint32_t LastError() override;
     void Pause(std::uint32_t milliseconds) override;
     platform::Handle DeviceListOpen(std::uint32_t flags) override;
     bool DeviceListEnum(platform::Handle list, std::uint32_t index, platform::DeviceInfoRecord* record) override;
@@ -65,44 +72,38 @@ public:
 
 private:
     enum class Kind { Device, InPipe, OutPipe, Event, DeviceList };
-    struct Entry {
-        Kind kind = Kind::Device;
-        ModuleModel* module = nullptr;
-        bool overlapped = false;   // pipes: opened for overlapped I/O
-        bool signalled = false;    // events
-        bool manualReset = false;  // events
-        std::vector<std::size_t> snapshot;  // device lists: indexes into devices_
+    // What the seam says of a device's hardware-ID property instead of the
+    // USB driver.
+    struct PropertyOverride {
+        bool absent = false;  // the device has no hardware-ID property
+        std::vector<std::uint8_t> raw;
+        std::uint32_t reportedSize = 0;
     };
-    struct PendingRead {
-        platform::Handle pipe = nullptr;
-        std::uint8_t* buffer = nullptr;
-        std::uint32_t size = 0;
-        platform::AsyncRecord* async = nullptr;
-        bool never = false;
+    struct ListState {
+        std::vector<std::uint64_t> identities;            // the devices at open, in order
+        std::map<std::uint32_t, std::uint64_t> byDevInst;  // filled by DeviceListEnum
     };
 
     // Starts a log record of a call and finds the fault aimed at it.
     CallRecord& Begin(CallKind kind, platform::Handle handle);
     const Fault* FaultFor(const CallRecord& record) const;
     bool Finish(CallRecord& record, bool result, std::uint32_t error = 0);
-    Entry* Find(platform::Handle h, Kind kind);
-    platform::Handle NewHandle(Entry entry);
-    std::uint32_t Deliver(ModuleModel& module, std::uint8_t* buffer, std::uint32_t size, std::uint32_t cap,
-                          bool* hadData);
-    void Signal(platform::Handle event);
-    void CancelReadsOf(platform::Handle pipe);
+    // Finishes a call handed on to the USB driver with its outcome.
+    bool Forwarded(CallRecord& record, bool result);
+    bool Injected(CallRecord& record, const Fault& fault);
+    const PropertyOverride* OverrideFor(platform::Handle list, const platform::DeviceInfoRecord* record) const;
 
-    std::vector<Device> devices_;
-    std::map<platform::Handle, Entry> handles_;
-    std::uintptr_t nextHandle_ = 0x1000;
-    std::vector<PendingRead> pending_;
+    EmulatedTransport transport_;
+    std::unique_ptr<platform::Driver> usb_;  // over transport_
+    mutable std::mutex mutex_;
+    std::map<platform::Handle, Kind> handles_;
+    std::map<platform::Handle, bool> overlappedPipes_;
+    std::map<platform::Handle, ListState> lists_;
+    std::map<std::uint64_t, PropertyOverride> overrides_;
     std::map<void*, std::size_t> allocations_;
     std::vector<CallRecord> log_;
     std::map<CallKind, int> ordinals_;
     FaultPlan faults_;
-    std::uint32_t lastError_ = 0;
-    std::uint64_t clockMs_ = 0;
-    Completion completion_ = Completion::Deferred;
     bool deviceListAvailable_ = true;
 };
 

@@ -2,6 +2,8 @@
 
 #include "DriverAdapter.h"
 
+#include <fpcard/backend/Driver.h>
+
 #include <stdexcept>
 
 namespace fpcard::emulator {
@@ -15,55 +17,27 @@ Emulator::~Emulator() {
     platform::InstallDriver(previous_);
 }
 
-ModuleModel& Emulator::AddModule(const ModuleConfig& config) {
-    DriverAdapter::Device device;
-    device.module = std::make_unique<ModuleModel>(config);
-    ModuleModel& module = *device.module;
-    adapter_->Devices().push_back(std::move(device));
-    return module;
-}
+ModuleModel& Emulator::AddModule(const ModuleConfig& config) { return adapter_->AddModule(config); }
 
 void Emulator::AddForeignDevice(const std::vector<std::string>& hardwareIds) {
-    DriverAdapter::Device device;
-    device.hardwareIds = hardwareIds;
-    adapter_->Devices().push_back(std::move(device));
+    adapter_->AddForeignDevice(hardwareIds);
 }
 
 void Emulator::SetLastDeviceRawProperty(std::vector<std::uint8_t> bytes, std::uint32_t reportedSize) {
-    if (adapter_->Devices().empty()) return;
-    auto& device = adapter_->Devices().back();
-    device.raw = true;
-    device.rawProperty = std::move(bytes);
-    device.rawReportedSize = reportedSize;
+    adapter_->SetLastDeviceRawProperty(std::move(bytes), reportedSize);
 }
 
-void Emulator::UnplugAll() {
-    adapter_->DropPendingReads();
-    adapter_->Devices().clear();
-}
+void Emulator::UnplugAll() { adapter_->UnplugAll(); }
 
 ModuleModel& Emulator::Module(std::size_t index) {
-    for (auto& device : adapter_->Devices())
-        if (device.module && index-- == 0) return *device.module;
+    if (ModuleModel* module = adapter_->Transport().Module(index)) return *module;
     throw std::out_of_range("no emulated module with that index");
 }
 
-std::size_t Emulator::ModuleCount() const {
-    std::size_t count = 0;
-    for (auto& device : adapter_->Devices())
-        if (device.module) ++count;
-    return count;
-}
+std::size_t Emulator::ModuleCount() const { return adapter_->Transport().ModuleCount(); }
 
 const std::vector<CallRecord>& Emulator::Log() const { return adapter_->Log(); }
-
-std::vector<CallRecord> Emulator::LogOf(CallKind kind) const {
-    std::vector<CallRecord> records;
-    for (const CallRecord& record : adapter_->Log())
-        if (record.kind == kind) records.push_back(record);
-    return records;
-}
-
+std::vector<CallRecord> Emulator::LogOf(CallKind kind) const { return adapter_->LogOf(kind); }
 void Emulator::ResetLog() { adapter_->ResetLog(); }
 FaultPlan& Emulator::Faults() { return adapter_->Faults(); }
 Accounting Emulator::Resources() const { return adapter_->Resources(); }

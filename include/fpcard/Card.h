@@ -188,9 +188,10 @@ public:
     // The whole card: blocks in order, sector by sector.
     Result<CardDump> Dump(const KeySet& keys, const DumpOptions& options = {});
     // Writes a dump back: the data blocks first, the trailers last, block 0
-    // never. Checked before anything is written: its size fits the card,
-    // every trailer's access bits are consistent, and (with compareUid) its
-    // UID is the card's; `force` overrides the last two.
+    // never. Checked before anything is written: its size fits the card
+    // (else OutOfRange), every trailer's access bits are consistent
+    // (InvalidArgument), and with compareUid its UID is the card's
+    // (WrongCard); `force` overrides the last two.
     Status Restore(const std::vector<std::uint8_t>& dump, const KeySet& keys, const RestoreOptions& options = {});
 
     // Opens block transport (RATS) with a card that speaks ISO/IEC 14443-4.

@@ -49,6 +49,7 @@ struct Identity {
     std::uint8_t type = 0;           // the type code it reported
     std::uint8_t protocolLevel = 0;  // its card reader's protocol level
     std::array<std::uint8_t, 4> reply{};  // the whole identification reply
+    std::array<std::uint8_t, 18> descriptor{};  // its USB device descriptor
     std::optional<ModelInfo> model;  // nullopt when the table does not know the type
     ReaderGates gates;               // what its card reader serves at this level
 
@@ -81,6 +82,10 @@ public:
     Status SetLiveDetect(bool on);
     // The module's USB speed byte (second-generation modules).
     Result<std::uint8_t> UsbSpeed();
+    // The four control bytes the module keeps: ReadControl sends `query`
+    // (value low and high, index low and high) and returns the answer.
+    Result<std::array<std::uint8_t, 4>> ReadControl(std::array<std::uint8_t, 4> query = {});
+    Status WriteControl(std::array<std::uint8_t, 4> values);
 
     // One image; with options.waitMs, the first image with a finger on it.
     // A blank image is a result, not an error: look at Image::blank.

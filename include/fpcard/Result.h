@@ -25,7 +25,7 @@ enum class Reason {
     NoCard,            // no card answers in the reader's field
     Timeout,           // the module (or the card behind it) did not answer in time
     CardRefused,       // authentication failed, or the access conditions forbid it
-    WrongCard,         // the card in the field is not the one the data belongs to (UID, size)
+    WrongCard,         // the card in the field is not the one the data belongs to (its UID)
     NotAValueBlock,    // the block does not hold a value in value-block format
     OutOfRange,        // the block, sector or address does not exist on this card or module
     ModuleRefused,     // the module answered and refused the request

@@ -11,7 +11,7 @@
 // finished with it, so that no completion lands in memory the caller has
 // already given up.
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 namespace fpcard::platform {
 

@@ -5,7 +5,7 @@
 // writes a pending transfer's result into the caller's record after the
 // call has returned, so it cannot be a copy.
 
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

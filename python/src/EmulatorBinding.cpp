@@ -317,10 +317,11 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
                 out["pipe_handles"] = open.pipeHandles;
                 out["events"] = open.events;
                 out["device_lists"] = open.deviceLists;
+                out["transfers"] = open.transfers;
                 out["allocations"] = open.allocations;
                 return out;
             },
-            "Handles, events, device lists and allocations open right now.")
+            "Handles, events, device lists, pending reads and allocations open right now.")
         .def("unplug_all", [](EmulatorHandle& self) {
             emu::Emulator& emulator = self.Get();
             Blocking([&] { emulator.UnplugAll(); }); }, "Unplugs every module.");

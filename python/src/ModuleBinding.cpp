@@ -113,6 +113,8 @@ void BindModule(py::module_& m) {
         .def_readonly("protocol_level", &Identity::protocolLevel, "Its card reader's protocol level.")
         .def_property_readonly("reply", [](const Identity& i) { return AsBytes(i.reply); },
                                "The whole 4-byte identification reply.")
+        .def_property_readonly("descriptor", [](const Identity& i) { return AsBytes(i.descriptor); },
+                               "Its 18-byte USB device descriptor.")
         .def_readonly("model", &Identity::model, "The ModelInfo of its type, or None for a type the table lacks.")
         .def_property_readonly(
             "generation", [](const Identity& i) { return OptionalName(i.model, [](const ModelInfo& x) {
@@ -196,6 +198,22 @@ void BindModule(py::module_& m) {
         .def_property_readonly("usb_speed", [](ModuleHandle& self) {
             return Take(Blocking([&] { return self.module.UsbSpeed(); })); },
             "The module's USB speed byte (second-generation modules).")
+        .def(
+            "read_control",
+            [](ModuleHandle& self, const py::object& query) {
+                const auto bytes = ToArray<4>(query, "the query");
+                return AsBytes(Take(Blocking([&] { return self.module.ReadControl(bytes); })));
+            },
+            py::arg("query") = py::bytes("\0\0\0\0", 4),
+            "The four control bytes the module keeps; `query` (value low and high, index low and high) goes with "
+            "the request.")
+        .def(
+            "write_control",
+            [](ModuleHandle& self, const py::object& values) {
+                const auto bytes = ToArray<4>(values, "the control bytes");
+                Check(Blocking([&] { return self.module.WriteControl(bytes); }));
+            },
+            py::arg("values"), "Sets the four control bytes the module keeps.")
         .def_property(
             "led", [](ModuleHandle&) -> bool { throw py::attribute_error("the module cannot report its LED"); },
             [](ModuleHandle& self, bool on) { Check(Blocking([&] { return self.module.SetLed(on); })); },

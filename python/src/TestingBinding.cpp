@@ -18,7 +18,7 @@
 #include "Handles.h"
 
 #include <fpcard/Module.h>
-#include <fpcard/PlatformDriver.h>
+#include <fpcard/backend/Driver.h>
 
 #include <atomic>
 #include <memory>

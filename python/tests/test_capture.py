@@ -103,6 +103,11 @@ def test_sensor_memory_reads_and_writes_address_slices(module, emu):
         module.memory[0:0x10000]
 
 
+def test_control_bytes_are_written_and_read_back(module):
+    module.write_control(b"\x12\x34\x56\x78")
+    assert module.read_control() == b"\x12\x34\x56\x78"
+
+
 def test_led_and_live_detection_are_switched(module, emu):
     module.led = True
     module.live_detect = True

@@ -25,6 +25,8 @@ def test_no_blocking_call_holds_the_gil(emu):
         module.led = True
         module.live_detect = True
         module.usb_speed
+        module.write_control(b"\x01\x02\x03\x04")
+        module.read_control()
         for size in ("full", "small", "mini", "ext"):
             module.capture(size)
         module.memory[0x10:] = b"abcd"

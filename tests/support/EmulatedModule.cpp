@@ -20,7 +20,8 @@ std::vector<EmulatedModule::SentRequest> EmulatedModule::SentRequests() const {
     if (!open.Clean())
         return ::testing::AssertionFailure()
                << "still open: " << open.deviceHandles << " device, " << open.pipeHandles << " pipe, " << open.events
-               << " event, " << open.deviceLists << " device list handles, " << open.allocations << " allocations";
+               << " event, " << open.deviceLists << " device list handles, " << open.transfers << " transfers, " << open.allocations
+               << " allocations";
     return ::testing::AssertionSuccess();
 }
 

@@ -43,16 +43,39 @@ void ToolTest::TearDown() {
 }
 
 ToolResult ToolTest::Run(const std::vector<std::string>& args) const {
-    const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
     std::vector<std::string> argv{FPCARD_TOOL_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, "/dev/null");
+}
+
+ToolResult ToolTest::RunWithInput(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input) const {
+    const std::string inPath = dir_ + "/.stdin";
+    {
+        std::ofstream in(inPath, std::ios::binary);
+        in.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    }
+    std::vector<std::string> argv{FPCARD_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ToolResult result = Spawn(argv, inPath);
+    std::remove(inPath.c_str());
+    return result;
+}
+
+ToolResult ToolTest::Shell(const std::string& command) const {
+    const std::string toolDir = std::filesystem::path(FPCARD_TOOL_PATH).parent_path().string();
+    const std::string line = "cd '" + dir_ + "' && PATH='" + toolDir + "':\"$PATH\" && " + command;
+    return Spawn({"/bin/sh", "-c", line}, "/dev/null");
+}
+
+ToolResult ToolTest::Spawn(std::vector<std::string> argv, const std::string& input) const {
+    const std::string outPath = dir_ + "/.stdout", errPath = dir_ + "/.stderr";
     std::vector<char*> pointers;
     for (std::string& arg : argv) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
@@ -60,7 +83,7 @@ ToolResult ToolTest::Run(const std::vector<std::string>& args) const {
     const int spawned = posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << FPCARD_TOOL_PATH;
+        ADD_FAILURE() << "cannot start " << argv.front();
         return result;
     }
     int status = 0;

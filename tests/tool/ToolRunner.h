@@ -25,8 +25,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs fpcard with these arguments; stdin is empty.
+    // Runs fpcard with these arguments; stdin is empty, or holds `input`.
     ToolResult Run(const std::vector<std::string>& args) const;
+    ToolResult RunWithInput(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input) const;
+    // Runs a shell command line in the test's folder, with the folder of
+    // the fpcard executable first on PATH.
+    ToolResult Shell(const std::string& command) const;
     // Runs with --simulate and the arguments.
     ToolResult Simulated(const std::vector<std::string>& args) const;
 
@@ -39,6 +43,8 @@ protected:
     std::vector<std::string> Files() const;
 
 private:
+    ToolResult Spawn(std::vector<std::string> argv, const std::string& input) const;
+
     std::string dir_;
 };
 

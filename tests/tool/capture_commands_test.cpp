@@ -72,7 +72,9 @@ TEST_F(CaptureCommand, CountCapturesANumberedSeriesWithProgress) {
 }
 
 TEST_F(CaptureCommand, ABlankImageIsWrittenAndReportedAsSuch) {
-    const ToolResult result = Simulated({"--blank", "capture", "--out", Path("blank.png")});
+    EXPECT_TRUE(FailedWith(Simulated({"--blank", "capture", "--out", Path("blank.png")}), 1, "no finger on the sensor"));
+    EXPECT_TRUE(Files().empty());
+    const ToolResult result = Simulated({"--blank", "capture", "--allow-blank", "--out", Path("blank.png")});
     ASSERT_TRUE(Succeeded(result));
     EXPECT_NE(result.out.find("blank, the module saw no finger"), std::string::npos);
     PngImage image;
@@ -86,8 +88,10 @@ TEST_F(CaptureCommand, FailuresLeaveNoFile) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {{"--simulate", "--fault", "timeout", "capture", "--out", Path("f.png")}, 1, "the module delivered no full image"},
-        {{"--simulate", "--fault", "timeout", "capture", "--count", "3", "--out", Path("f.png")}, 1, "delivered no"},
+        {{"--simulate", "--fault", "timeout", "capture", "--out", Path("f.png")}, 1,
+         "cannot capture the full image: the module did not answer in time"},
+        {{"--simulate", "--fault", "timeout", "capture", "--count", "3", "--out", Path("f.png")}, 1,
+         "did not answer in time; no image was written"},
         {{"--simulate", "capture", "--out", Path("missing/f.png")}, 1, "cannot write " + Path("missing/f.png")},
         {{"--simulate", "capture", "--size", "huge", "--out", Path("f.png")}, 2, "--size must be full, small, mini or ext"},
         {{"--simulate", "capture", "--size", "mini", "--normalize", "--out", Path("f.png")}, 2, "full image only"},

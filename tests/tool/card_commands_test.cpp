@@ -59,7 +59,7 @@ TEST_F(CardCommands, ANewKeyIsNeededAfterTheTrailerChanges) {
     ASSERT_EQ(Out({"card", "write", "--block", "7", "A0A1A2A3A4A5FF078069B0B1B2B3B4B5"}),
               "wrote block 7 (trailer of sector 1)\n");
     EXPECT_TRUE(FailedWith(Card({"card", "read", "--block", "4"}), 1,
-                           "cannot read block 4: the card refused it (wrong key, or the access conditions forbid it)"));
+                           "cannot read block 4: the card refused it (the key does not open sector 1, or its access conditions forbid it)"));
     EXPECT_EQ(Out({"card", "read", "--block", "4", "--key", "A0A1A2A3A4A5"}), "block   4  " + kZeros + "  |................|\n");
     // A key file: comments and blank lines skipped, each key tried in turn.
     WriteText("keys.txt", "# site keys\n\nFFFFFFFFFFFF\na0a1a2a3a4a5\n");
@@ -85,7 +85,7 @@ TEST_F(CardCommands, RefusedWritesChangeNothing) {
         {{"card", "read", "--block", "4", "--key", "FFFFFFFFFFFG"}, 2, "bad hex string for --key: 'G' is not"},
         {{"card", "read", "--block", "4", "--key-type", "c"}, 2, "--key-type must be a or b"},
         {{"card", "read", "--block", "4", "--keys", Path("missing.txt")}, 1, "cannot read the key file"},
-        {{"card", "read", "--block", "64"}, 1, "cannot read block 64: the card refused it"},
+        {{"card", "read", "--block", "64"}, 1, "cannot read block 64: the card is a MIFARE Classic 1K card, with blocks 0 to 63"},
     };
     ASSERT_TRUE(Succeeded(Card({"card", "serial"})));
     const std::vector<std::uint8_t> fresh = ReadFile("card.bin");
@@ -104,7 +104,7 @@ TEST_F(CardCommands, FailuresSayWhatWentWrong) {
         std::string message;
     } cases[] = {
         {{"--simulate", "--fault", "timeout", "card", "read", "--block", "4"},
-         "cannot read block 4: the card reader does not answer (time-out or transfer failure)"},
+         "cannot read block 4: the module did not answer in time"},
         {{"--simulate", "--card", "none", "card", "read", "--block", "4"}, "no card in the reader's field"},
         {{"--simulate", "--card", "none", "card", "serial"}, "cannot read the card's serial number: no card"},
         {{"--simulate=22", "card", "serial"}, "module type 22 (second generation, GPIF sensor) does not serve this"},

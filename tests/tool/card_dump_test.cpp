@@ -61,7 +61,10 @@ TEST_F(CardDump, RestoreNeverWritesBlockZero) {
     for (std::size_t i = 0; i < kBlock; ++i) dump[i] = 0x11;  // a block 0 the card cannot take
     dump[kBlock] = 0x42;                                       // block 1
     WriteFile("a.mfd", dump);
-    ASSERT_TRUE(Succeeded(OnCard("b.bin", {"--seed", "9", "card", "restore", Path("a.mfd")})));
+    // The dump's block 0 names another card: restored only with --force.
+    EXPECT_TRUE(FailedWith(OnCard("b.bin", {"--seed", "9", "card", "restore", Path("a.mfd")}), 1,
+                           "it belongs to the card with UID 11111111, the card in the field has UID"));
+    ASSERT_TRUE(Succeeded(OnCard("b.bin", {"--seed", "9", "card", "restore", "--force", Path("a.mfd")})));
     ASSERT_TRUE(Succeeded(OnCard("b.bin", {"card", "dump", "--out", Path("b.mfd")})));
     const std::vector<std::uint8_t> restored = ReadFile("b.mfd");
     EXPECT_NE(restored[0], 0x11);
@@ -87,7 +90,7 @@ TEST_F(CardDump, BadDumpFilesAreRefusedBeforeAnythingIsWritten) {
         {{"card", "restore", Path("missing.mfd")}, "cannot read the dump " + Path("missing.mfd")},
         {{"card", "restore", Path("inconsistent.mfd")},
          "the access bits FF 06 80 for sector 2 in " + Path("inconsistent.mfd") + " are inconsistent"},
-        {{"card", "restore", Path("big.mfd")}, "holds a 4K card, but the card in the field is a 1K card"},
+        {{"card", "restore", Path("big.mfd")}, "holds a 4K card, but the card in the field is a MIFARE Classic 1K card"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(FailedWith(OnCard("card.bin", c.args), 1, c.message)) << c.message;
@@ -102,9 +105,7 @@ TEST_F(CardDump, AFailedDumpWritesNoFile) {
     EXPECT_TRUE(FailedWith(Run({"--simulate", "--fault", "timeout@5", "card", "dump", "--out", Path("x.mfd")}), 1,
                            "cannot read block 1"));
     EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "none", "card", "dump", "--out", Path("x.mfd")}), 1,
-                           "no card answers in the reader's field"));
-    EXPECT_TRUE(FailedWith(Run({"--simulate", "card", "dump", "--size", "2k", "--out", Path("x.mfd")}), 2,
-                           "--size must be 1k or 4k"));
+                           "cannot dump the card: no card in the reader's field"));
     EXPECT_TRUE(Files().empty());
 }
 

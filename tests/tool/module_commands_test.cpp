@@ -19,7 +19,9 @@ TEST_F(ModuleCommands, CommandLineErrorsGiveOneLineAndExitCodeTwo) {
         {{}, "no command given; choose one of: list, info"},
         {{"scan"}, "unknown command 'scan'"},
         {{"ctl"}, "'fpcard ctl' needs one of: get, set"},
-        {{"--simulate", "info", "--verbose"}, "unknown option '--verbose' (see 'fpcard info --help')"},
+        {{"--simulate", "info", "--verbosity"}, "unknown option '--verbosity' (see 'fpcard info --help')"},
+        {{"--simulate", "info", "-x"}, "unknown option '-x' (see 'fpcard info --help')"},
+        {{"--simulate", "-q", "-v", "info"}, "--quiet and --verbose exclude each other"},
         {{"--simulate", "eeprom", "read", "--address"}, "--address needs a value (A)"},
         {{"--simulate", "eeprom", "read", "--address", "1", "--address", "2", "--count", "1"}, "--address is given twice"},
         {{"--simulate", "eeprom", "read", "--address", "1"}, "--count is required"},
@@ -48,7 +50,7 @@ TEST_F(ModuleCommands, WithoutAModuleTheErrorSaysSoAndSuggestsSimulate) {
         EXPECT_TRUE(FailedWith(result, 1, "no fingerprint module found")) << args.front();
         EXPECT_NE(result.err.find("--simulate"), std::string::npos);
     }
-    EXPECT_TRUE(FailedWith(Run({"--type", "22", "info"}), 1, "cannot open the module at \\\\.\\NAVIK"));
+    EXPECT_TRUE(FailedWith(Run({"--type", "22", "info"}), 1, "the module at \\\\.\\NAVIK is not attached"));
 }
 
 TEST_F(ModuleCommands, EveryCommandHasHelp) {
@@ -71,12 +73,12 @@ TEST_F(ModuleCommands, EveryCommandHasHelp) {
 TEST_F(ModuleCommands, ListShowsTheDiscoveredModuleAndItsIdentity) {
     ToolResult result = Simulated({"list"});
     ASSERT_TRUE(Succeeded(result));
-    EXPECT_EQ(result.out, "\\\\.\\KASTRIM  link KASTRIM  (found by discovery)\n");
+    EXPECT_EQ(result.out, "\\\\.\\KASTRIM  link KASTRIM  at bus 1 port 1  (found by discovery)\n");
 
     result = Run({"--simulate=22", "--protocol-level", "3", "list", "--identify"});
     ASSERT_TRUE(Succeeded(result));
     EXPECT_EQ(result.out,
-              "\\\\.\\NAVIK  link NAVIK  type 22  protocol level 3  second generation, GPIF sensor  (found by discovery)\n");
+              "\\\\.\\NAVIK  link NAVIK  at bus 1 port 1  type 22  protocol level 3  second generation, GPIF sensor  (found by discovery)\n");
 }
 
 TEST_F(ModuleCommands, InfoDecodesIdentificationAndSpeed) {
@@ -92,7 +94,8 @@ TEST_F(ModuleCommands, InfoDecodesIdentificationAndSpeed) {
     EXPECT_NE(result.out.find("protocol level  1 (first-generation card commands)"), std::string::npos);
     EXPECT_NE(result.out.find("USB speed       not reported by first-generation modules"), std::string::npos);
 
-    EXPECT_TRUE(FailedWith(Simulated({"--fault", "control", "info"}), 1, "USB speed request"));
+    EXPECT_TRUE(FailedWith(Simulated({"--fault", "control", "info"}), 1,
+                           "cannot read the USB speed: a transfer to or from the module failed"));
 }
 
 TEST_F(ModuleCommands, SwitchesAndControlValues) {
@@ -112,8 +115,12 @@ TEST_F(ModuleCommands, SwitchesAndControlValues) {
         EXPECT_TRUE(Succeeded(result)) << c.args.front();
         EXPECT_EQ(result.out, c.out);
     }
-    EXPECT_TRUE(FailedWith(Simulated({"--fault", "control", "led", "on"}), 1, "did not accept the LED request"));
-    EXPECT_TRUE(FailedWith(Simulated({"--fault", "open", "ctl", "get"}), 1, "control-value request"));
+    EXPECT_TRUE(FailedWith(Simulated({"--fault", "control", "led", "on"}), 1,
+                           "cannot switch the LED: a transfer to or from the module failed"));
+    EXPECT_TRUE(FailedWith(Simulated({"--fault", "open", "ctl", "get"}), 1,
+                           "cannot read the control values: the module at \\\\.\\KASTRIM cannot be opened"));
+    EXPECT_TRUE(FailedWith(Simulated({"--fault", "busy", "led", "on"}), 1, "another program holds it"));
+    EXPECT_TRUE(FailedWith(Simulated({"--fault", "denied", "led", "on"}), 1, "this user may not open it"));
 }
 
 TEST_F(ModuleCommands, EepromReadDumpsOrWritesTheBytes) {
@@ -133,8 +140,8 @@ TEST_F(ModuleCommands, FailedTransfersWriteNoOutputFile) {
         const char* fault;
         const char* message;
     } cases[] = {
-        {"timeout", "the module did not deliver the sensor memory"},
-        {"short-read", "the module delivered 1 of 16 bytes"},
+        {"timeout", "cannot read the sensor memory: the module did not answer in time"},
+        {"short-read", "cannot read the sensor memory: the module delivered 1 of 16 bytes"},
     };
     for (const auto& c : cases) {
         const ToolResult result =
@@ -166,7 +173,7 @@ TEST_F(ModuleCommands, EepromWriteAndDownloadTakeAFile) {
     WriteFile("empty.bin", {});
     EXPECT_TRUE(FailedWith(Simulated({"download", Path("empty.bin")}), 1, "is empty"));
     EXPECT_TRUE(FailedWith(Simulated({"--fault", "write", "download", Path("small.bin")}), 1,
-                           "did not take the image download"));
+                           "cannot download the image: a transfer to or from the module failed"));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(CardLayoutRules, SectorsOfBothCardSizes) {
     EXPECT_EQ(SectorOfBlock(128), 32u);
     EXPECT_EQ(SectorOfBlock(255), 39u);
     EXPECT_EQ(FirstBlockOfSector(33), 144u);
-    EXPECT_EQ(BlockInSector(140), 12u);
+    EXPECT_EQ(TrailerOfSector(33), 159u);
     EXPECT_TRUE(IsTrailer(3));
     EXPECT_FALSE(IsTrailer(126));
     EXPECT_TRUE(IsTrailer(127));
@@ -94,8 +94,8 @@ TEST(CardLayoutRules, SectorsOfBothCardSizes) {
 }
 
 TEST(CardLayoutRules, DumpSizeNamesTheCard) {
-    EXPECT_FALSE(LayoutForDumpSize(1024, "d").fourK);
-    EXPECT_TRUE(LayoutForDumpSize(4096, "d").fourK);
+    EXPECT_FALSE(LayoutForDumpSize(1024, "d").FourK());
+    EXPECT_TRUE(LayoutForDumpSize(4096, "d").FourK());
     for (std::size_t size : {0u, 320u, 1023u, 2048u, 4097u}) {
         try {
             LayoutForDumpSize(size, "card.mfd");
@@ -125,11 +125,11 @@ TEST(AccessBits, ConsistentEncodingsPassAndEveryFlippedBitFails) {
         for (unsigned c2 = 0; c2 < 16; c2 += 3)
             for (unsigned c3 = 0; c3 < 16; c3 += 7) {
                 std::array<std::uint8_t, 16> trailer = TrailerWith(c1, c2, c3);
-                EXPECT_TRUE(AccessBitsConsistent(trailer.data()));
+                EXPECT_TRUE(AccessBitsConsistent(trailer));
                 for (int bit = 0; bit < 24; ++bit) {
                     std::array<std::uint8_t, 16> flipped = trailer;
                     flipped[6 + bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-                    EXPECT_FALSE(AccessBitsConsistent(flipped.data())) << c1 << c2 << c3 << " bit " << bit;
+                    EXPECT_FALSE(AccessBitsConsistent(flipped)) << c1 << c2 << c3 << " bit " << bit;
                 }
             }
 }

@@ -1,30 +1,22 @@
 #pragma once
 
-// One image capture through the library, with the image's geometry worked
-// out from the capture status word the module answered with.
+// The names of the image sizes on the command line, and a capture through
+// the library that turns its image into the tool's GreyImage.
 
 #include "ImageFile.h"
 
-#include <fpcard/CUSB.h>
+#include <fpcard/Module.h>
 
-#include <cstdint>
 #include <string>
 
 namespace fpcard::tool {
 
-enum class ImageSize { Full, Small, Mini, Ext };
-
 ImageSize ParseImageSize(const std::string& text);
 const char* ImageSizeName(ImageSize size);
 
-struct CapturedImage {
-    GreyImage image;
-    bool blank = false;           // the module delivered no image (no finger)
-    std::uint8_t reportedType = 0;
-};
-
-// Fails with a line when the capture fails or the module reports a
-// geometry that does not fit the image.
-CapturedImage CaptureImage(CUSB& device, ImageSize size);
+// The image, or the failure the library names; blank images come back as
+// they are (Image::blank).
+Image CaptureOrFail(Module& module, ImageSize size, const CaptureOptions& options = {});
+GreyImage ToGrey(const Image& image);
 
 }  // namespace fpcard::tool

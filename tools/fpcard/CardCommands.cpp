@@ -1,43 +1,46 @@
 // fpcard card: the card reader; here the group itself and the commands
-// that need no key (serial number, reader version, RF field).
+// that need no key (the card in the field, serial number, reader version,
+// RF field).
 
 #include "CardAccess.h"
 #include "CardCommands.h"
 #include "Commands.h"
 #include "ToolError.h"
 
-#include <fpcard/Constants.h>
-
 #include <cstdio>
 
 namespace fpcard::tool {
 namespace {
 
+void RunInfo(Invocation& invocation) {
+    Reader reader(invocation.Module());
+    const CardInfo card = Take(reader.Detect());
+    std::printf("UID   %s\n", HexString(card.uid, false).c_str());
+    std::printf("ATQA  %s\n", HexString(card.atqa.data(), card.atqa.size()).c_str());
+    std::printf("SAK   %s\n", HexString(&card.sak, 1).c_str());
+    std::printf("kind  %s%s\n", CardKindName(card.kind),
+                card.iso14443_4 && card.kind != CardKind::IsoDep ? ", also ISO/IEC 14443-4 (takes APDUs)" : "");
+}
+
 void RunSerial(Invocation& invocation) {
-    CardSession card(invocation);
-    unsigned char serial[READER_MAX_DATA] = {};
-    unsigned short length = 0;
-    card.Check(card.Device().ReadSerial(serial, &length, 0), "cannot read the card's serial number");
-    std::printf("%s\n", HexString(serial, length, false).c_str());
+    Reader reader(invocation.Module());
+    std::printf("%s\n", HexString(Take(reader.Serial()), false).c_str());
 }
 
 void RunVersion(Invocation& invocation) {
-    CardSession card(invocation);
-    unsigned char version[READER_MAX_DATA] = {};
-    unsigned short length = 0;
-    card.Check(card.Device().ReadVersion(version, &length, 0), "cannot read the reader's version");
-    bool printable = length > 0;
-    for (unsigned short i = 0; i < length; ++i) printable = printable && version[i] >= 0x20 && version[i] < 0x7F;
-    if (printable) std::printf("%.*s\n", static_cast<int>(length), reinterpret_cast<const char*>(version));
-    else std::printf("%s\n", HexString(version, length).c_str());
+    Reader reader(invocation.Module());
+    const std::string version = Take(reader.Version());
+    bool printable = !version.empty();
+    for (char c : version) printable = printable && c >= 0x20 && c < 0x7F;
+    if (printable) std::printf("%s\n", version.c_str());
+    else std::printf("%s\n", HexString(reinterpret_cast<const std::uint8_t*>(version.data()), version.size()).c_str());
 }
 
 void RunField(Invocation& invocation) {
     const bool on = ParseOnOff(invocation.Positional(0), "the field setting");
-    CardSession card(invocation);
-    CUSB& device = card.Device();
-    card.Check(on ? device.RfPowerOn(0) : device.RfPowerOff(0), "cannot switch the RF field");
-    std::printf("RF field %s\n", on ? "on" : "off");
+    Reader reader(invocation.Module());
+    Check(reader.SetField(on));
+    Say("RF field %s\n", on ? "on" : "off");
 }
 
 }  // namespace
@@ -45,11 +48,16 @@ void RunField(Invocation& invocation) {
 Command CardCommand() {
     return Group(
         "card", "the contactless card reader and MIFARE Classic cards",
-        "Drives the module's card reader. The memory and value commands take the card's key with --key HEX\n"
-        "or from a key file with --keys FILE (so that keys stay out of the shell history), and --key-type\n"
-        "a|b; without either the transport key FFFFFFFFFFFF is used. Block numbers are absolute (0..63 on\n"
+        "Drives the module's card reader. The memory and value commands take the card's key with --key HEX "
+        "or from a key file with --keys FILE (so that keys stay out of the shell history), and --key-type "
+        "a|b; without either the transport key FFFFFFFFFFFF is used. Block numbers are absolute (0..63 on "
         "a 1K card, 0..255 on a 4K card).",
-        {Leaf("serial", "", "read the serial number (UID) of the card in the field",
+        {Leaf("info", "", "show the card in the field: UID, ATQA, SAK and kind",
+              "Wakes and selects the card in the field and shows its UID, ATQA (as sent, low byte first), SAK and "
+              "the kind of card the SAK names: MIFARE Classic 1K or 4K (perhaps also ISO/IEC 14443-4), or an "
+              "ISO/IEC 14443-4 card.",
+              RunInfo),
+         Leaf("serial", "", "read the serial number (UID) of the card in the field",
               "Reads the serial number (UID) of the card in the field and prints it as hex.", RunSerial),
          Leaf("version", "", "read the card reader's version",
               "Reads the card reader's version and prints it (as text when it is printable).", RunVersion),

@@ -37,10 +37,12 @@ Target ReadTarget(const Arguments& arguments) {
 void RunRead(Invocation& invocation) {
     const Target target = ReadTarget(invocation.Args());
     CardSession card(invocation);
-    const unsigned count = target.wholeSector ? BlocksInSector(target.sector) : 1;
-    for (unsigned block = target.block; block < target.block + count; ++block) {
-        const auto data = card.ReadBlock(block);
-        std::printf("%s%s\n", BlockLine(block, data.data()).c_str(), IsTrailer(block) ? "  trailer" : "");
+    std::vector<Block> blocks;
+    if (target.wholeSector) blocks = Take(card.reader.ReadSector(target.sector, card.keys));
+    else blocks.push_back(Take(card.reader.ReadBlock(target.block, card.keys)));
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const unsigned block = target.block + static_cast<unsigned>(i);
+        std::printf("%s%s\n", BlockLine(block, blocks[i].data()).c_str(), IsTrailer(block) ? "  trailer" : "");
     }
 }
 
@@ -49,11 +51,19 @@ Bytes DataToWrite(Invocation& invocation, std::size_t size) {
     const bool hex = !args.Positionals().empty(), file = args.Has("from");
     if (hex == file) UsageError("give the data either as HEX or with --from FILE");
     if (hex) return ParseHexOfSize(invocation.Positional(0), "the data", size);
-    const Bytes bytes = ReadWholeFile(*args.Find("from"), "the data file");
+    const std::string path = *args.Find("from");
+    const Bytes bytes = ReadWholeFile(path, "the data file");
     if (bytes.size() != size)
-        Fail("the data file " + *args.Find("from") + " holds " + std::to_string(bytes.size()) + " bytes where " +
+        Fail("the data file " + path + " holds " + std::to_string(bytes.size()) + " bytes where " +
              std::to_string(size) + " are needed");
     return bytes;
+}
+
+Block BlockOf(const Bytes& bytes, std::size_t offset) {
+    Block block{};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+              bytes.begin() + static_cast<std::ptrdiff_t>(offset + kBlockSize), block.begin());
+    return block;
 }
 
 void RunWrite(Invocation& invocation) {
@@ -63,57 +73,52 @@ void RunWrite(Invocation& invocation) {
     if (target.wholeSector && target.sector == 0)
         Fail("sector 0 holds the read-only manufacturer block; write blocks 1 and 2 with --block");
     const std::size_t size = target.wholeSector ? (BlocksInSector(target.sector) - 1) * kBlockSize : kBlockSize;
-    Bytes data = DataToWrite(invocation, size);
+    const Bytes data = DataToWrite(invocation, size);
     const bool trailer = !target.wholeSector && IsTrailer(target.block);
-    if (trailer) CheckAccessBits(target.sector, data.data(), args.Has("force"), "");
+    const bool force = args.Has("force");
+    if (trailer && !force && !AccessBitsConsistent(BlockOf(data, 0)))
+        Fail("the access bits " + HexString(data.data() + 6, 3) + " for sector " + std::to_string(target.sector) +
+             " are inconsistent and could lock the sector for good; --force writes them anyway");
     CardSession card(invocation);
 
     if (trailer) {
-        card.WriteTrailer(target.sector, data.data());
+        Check(card.reader.WriteTrailer(target.sector, BlockOf(data, 0), card.keys, force));
     } else if (!target.wholeSector) {
-        card.WriteBlock(target.block, data.data());
-    } else if (BlocksInSector(target.sector) == 4) {
-        const auto sector = static_cast<unsigned char>(target.sector);
-        card.RunWithKeys("cannot write sector " + std::to_string(target.sector), target.sector,
-                         [&](unsigned char type, unsigned char* key) {
-                             return card.Device().WriteSector(type, sector, key, data.data(), 0);
-                         });
+        Check(card.reader.WriteBlock(target.block, BlockOf(data, 0), card.keys));
     } else {
         for (unsigned i = 0; i + 1 < BlocksInSector(target.sector); ++i)
-            card.WriteBlock(target.block + i, data.data() + i * kBlockSize);
+            Check(card.reader.WriteBlock(target.block + i, BlockOf(data, i * kBlockSize), card.keys));
     }
     if (target.wholeSector)
-        std::printf("wrote the %zu data bytes of sector %u\n", data.size(), target.sector);
+        Say("wrote the %zu data bytes of sector %u\n", data.size(), target.sector);
     else
-        std::printf("wrote %s\n", SectorBlockName(target.block).c_str());
+        Say("wrote %s\n", SectorBlockName(target.block).c_str());
 }
 
-const OptionSpec kBlockOption = {"block", ValueKind::Required, "B",
-                                 "absolute block number (0..63 on a 1K card, 0..255 on a 4K card)"};
-const OptionSpec kSectorOption = {"sector", ValueKind::Required, "S",
-                                  "sector number (0..15 on a 1K card, 0..39 on a 4K card)"};
+const OptionSpec kSectorOption = WithShort(
+    {"sector", ValueKind::Required, "S", "sector number (0..15 on a 1K card, 0..39 on a 4K card)"}, 's');
 
 }  // namespace
 
 Command CardReadCommand() {
     return Leaf("read", "(--block B | --sector S) [--key HEX | --keys FILE] [--key-type a|b]",
                 "read a block or a sector of a MIFARE Classic card",
-                "Reads one block, or every block of a sector, and prints each as hex and text. Key A never reads\n"
+                "Reads one block, or every block of a sector, and prints each as hex and text. Key A never reads "
                 "back from a card: a trailer shows the key that opened it in its place.",
-                RunRead, WithKeyOptions({kBlockOption, kSectorOption}));
+                RunRead, WithKeyOptions({BlockOption(), kSectorOption}));
 }
 
 Command CardWriteCommand() {
     return Leaf("write",
                 "(--block B | --sector S) (HEX | --from FILE) [--key HEX | --keys FILE] [--key-type a|b] [--force]",
                 "write a block or the data blocks of a sector",
-                "Writes 16 bytes to a block, or the data blocks of a sector (48 bytes, 240 in the large sectors of a\n"
-                "4K card), given as HEX or as the raw bytes of FILE. A sector trailer (key A, access bits, user byte,\n"
-                "key B) is written with the trailer command and only when its access bits are consistent, unless\n"
-                "--force. Block 0, the manufacturer block, is never written.",
+                "Writes 16 bytes to a block, or the data blocks of a sector (48 bytes, 240 in the large sectors of a "
+                "4K card), given as HEX or as the raw bytes of FILE ('-': standard input). A sector trailer (key A, "
+                "access bits, user byte, key B) is written with the trailer command and only when its access bits "
+                "are consistent, unless --force. Block 0, the manufacturer block, is never written.",
                 RunWrite,
-                WithKeyOptions({kBlockOption, kSectorOption,
-                                {"from", ValueKind::Required, "FILE", "take the data from the raw bytes of FILE"},
+                WithKeyOptions({BlockOption(), kSectorOption,
+                                {"from", ValueKind::Required, "FILE", "take the data from the raw bytes of FILE ('-': standard input)"},
                                 {"force", ValueKind::None, "", "write a trailer whose access bits are inconsistent"}}),
                 0, 1);
 }

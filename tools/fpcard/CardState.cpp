@@ -22,10 +22,10 @@ emulator::CardKind ChooseEmulatedCard(const SimulationOptions& simulation) {
     // Block 0 keeps the SAK: whether the card also speaks ISO/IEC 14443-4.
     constexpr std::uint8_t kSakIso14443_4 = 0x20;
     const bool iso = (state[5] & kSakIso14443_4) != 0;
-    emulator::CardKind held = layout.fourK ? emulator::CardKind::Classic4K : emulator::CardKind::Classic1K;
-    if (iso) held = layout.fourK ? emulator::CardKind::Classic4KIso14443_4 : emulator::CardKind::Classic1KIso14443_4;
+    emulator::CardKind held = layout.FourK() ? emulator::CardKind::Classic4K : emulator::CardKind::Classic1K;
+    if (iso) held = layout.FourK() ? emulator::CardKind::Classic4KIso14443_4 : emulator::CardKind::Classic1KIso14443_4;
     if (simulation.card && *simulation.card != held)
-        Fail("the card state " + simulation.cardState + " holds a " + layout.Name() + " card, but --card asks for another");
+        Fail("the card state " + simulation.cardState + " holds a " + LayoutName(layout) + " card, but --card asks for another");
     return held;
 }
 

@@ -4,24 +4,12 @@
 #include "CardCommands.h"
 #include "ToolError.h"
 
-#include <fpcard/Constants.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
 namespace fpcard::tool {
 namespace {
-
-using ValueOperation = unsigned char (CUSB::*)(unsigned char, unsigned char, unsigned char, unsigned char*,
-                                               unsigned char*, unsigned short);
-
-// Value blocks hold the value little-endian, as a signed 32-bit number.
-std::array<unsigned char, 4> ValueBytes(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    return {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-            static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-}
 
 unsigned ValueBlock(const Arguments& arguments) {
     const unsigned block = ReadBlockNumber(arguments);
@@ -30,39 +18,41 @@ unsigned ValueBlock(const Arguments& arguments) {
     return block;
 }
 
-// Runs a value command, then reads the block back to show the result.
-void RunChange(Invocation& invocation, ValueOperation operation, const char* verb, std::int64_t lowest) {
-    const Arguments& args = invocation.Args();
-    const unsigned block = ValueBlock(args);
-    const auto value = static_cast<std::int32_t>(
-        ParseSigned(args.Required("value"), "--value", lowest, std::numeric_limits<std::int32_t>::max()));
-    CardSession card(invocation);
-    const unsigned sector = SectorOfBlock(block);
-    auto bytes = ValueBytes(value);
-    card.RunWithKeys(std::string("cannot ") + verb + " block " + std::to_string(block), sector,
-                     [&](unsigned char type, unsigned char* key) {
-                         return (card.Device().*operation)(type, static_cast<unsigned char>(sector),
-                                                           static_cast<unsigned char>(BlockInSector(block)), key,
-                                                           bytes.data(), 0);
-                     });
-    std::printf("block %u: value %d\n", block, card.ReadValue(block));
+std::int32_t ValueOf(const Arguments& arguments, std::int64_t lowest) {
+    return static_cast<std::int32_t>(
+        ParseSigned(arguments.Required("value"), "--value", lowest, std::numeric_limits<std::int32_t>::max()));
 }
 
-void RunInit(Invocation& invocation) {
-    RunChange(invocation, &CUSB::PreValue, "format", std::numeric_limits<std::int32_t>::min());
+enum class Change { Init, Increment, Decrement };
+
+// Runs a value command, then reads the block back to show the result.
+void RunChange(Invocation& invocation, Change change) {
+    const Arguments& args = invocation.Args();
+    const unsigned block = ValueBlock(args);
+    const std::int32_t value = ValueOf(args, change == Change::Init ? std::numeric_limits<std::int32_t>::min() : 0);
+    CardSession card(invocation);
+    switch (change) {
+    case Change::Init: Check(card.reader.InitValue(block, value, card.keys)); break;
+    case Change::Increment: Check(card.reader.Increment(block, value, card.keys)); break;
+    case Change::Decrement: Check(card.reader.Decrement(block, value, card.keys)); break;
+    }
+    std::printf("block %u: value %d\n", block, Take(card.reader.ReadValue(block, card.keys)));
 }
-void RunIncrement(Invocation& invocation) { RunChange(invocation, &CUSB::IncrementValue, "increment", 0); }
-void RunDecrement(Invocation& invocation) { RunChange(invocation, &CUSB::DecrementValue, "decrement", 0); }
+
+void RunInit(Invocation& invocation) { RunChange(invocation, Change::Init); }
+void RunIncrement(Invocation& invocation) { RunChange(invocation, Change::Increment); }
+void RunDecrement(Invocation& invocation) { RunChange(invocation, Change::Decrement); }
 
 void RunGet(Invocation& invocation) {
     const unsigned block = ValueBlock(invocation.Args());
     CardSession card(invocation);
-    std::printf("block %u: value %d\n", block, card.ReadValue(block));
+    std::printf("block %u: value %d\n", block, Take(card.reader.ReadValue(block, card.keys)));
 }
 
 Command ValueSubcommand(const char* name, const char* summary, const char* description, bool takesValue,
                         void (*run)(Invocation&)) {
-    std::vector<OptionSpec> options = {{"block", ValueKind::Required, "B", "absolute block number of the value block"}};
+    std::vector<OptionSpec> options = {
+        WithShort({"block", ValueKind::Required, "B", "absolute block number of the value block"}, 'b')};
     if (takesValue)
         options.push_back({"value", ValueKind::Required, "N",
                            std::string(name) == "init" ? "the starting value (signed 32-bit)" : "the amount (0..2147483647)"});
@@ -75,7 +65,7 @@ Command ValueSubcommand(const char* name, const char* summary, const char* descr
 Command CardValueCommand() {
     return Group(
         "value", "format, read, increment or decrement a value block",
-        "Works on MIFARE Classic value blocks: a signed 32-bit value kept three times (once inverted) in a\n"
+        "Works on MIFARE Classic value blocks: a signed 32-bit value kept three times (once inverted) in a "
         "data block. 'init' formats a block as a value block; the others need a block in that format.",
         {ValueSubcommand("init", "format a block as a value block",
                          "Formats a data block as a value block holding N, and prints the value read back.", true, RunInit),

@@ -17,6 +17,18 @@ const OptionSpec* FindSpec(const std::vector<OptionSpec>& definitions, const std
     return nullptr;
 }
 
+const OptionSpec* FindShort(const std::vector<OptionSpec>& definitions, char letter) {
+    for (const OptionSpec& definition : definitions)
+        if (definition.shortName == letter) return &definition;
+    return nullptr;
+}
+
+// A decimal number: taken as the value of an optional-value option that
+// precedes it.
+bool IsNumber(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 const Command* FindSubcommand(const Command& command, const std::string& name) {
     for (const Command& sub : command.subcommands)
         if (sub.name == name) return &sub;
@@ -31,19 +43,21 @@ std::string SubcommandNames(const Command& command) {
 
 std::string SeeHelp(const ParsedCommandLine& line) { return " (see '" + line.Words() + " --help')"; }
 
-// Writes `text` from column `indent` on, wrapped at kHelpWidth columns.
-void WrapText(std::ostringstream& out, const std::string& text, std::size_t indent) {
-    constexpr std::size_t kHelpWidth = 100;
-    const std::size_t room = kHelpWidth > indent + 20 ? kHelpWidth - indent : 20;
+// Writes `text` wrapped at kHelpWidth columns: its first line goes on from
+// column `firstColumn` (where the caller stands), the others start at
+// column `indent`. `firstColumn` defaults to `indent`.
+void WrapText(std::ostringstream& out, const std::string& text, std::size_t indent,
+              std::size_t firstColumn = static_cast<std::size_t>(-1)) {
+    if (indent + 20 > kHelpWidth) indent = kHelpWidth - 20;
+    std::size_t column = firstColumn == static_cast<std::size_t>(-1) ? indent : firstColumn;
+    const std::size_t start = column;
     std::istringstream words(text);
     std::string word;
-    std::size_t column = 0;
     while (words >> word) {
-        if (column > 0 && column + 1 + word.size() > room) {
+        if (column > start && column + 1 + word.size() > kHelpWidth) {
             out << "\n" << std::string(indent, ' ');
-            column = 0;
-        }
-        if (column > 0) {
+            column = indent;
+        } else if (column > start) {
             out << ' ';
             ++column;
         }
@@ -53,23 +67,50 @@ void WrapText(std::ostringstream& out, const std::string& text, std::size_t inde
     out << "\n";
 }
 
+// Paragraphs (separated by blank lines) wrapped at kHelpWidth columns.
+void AppendParagraphs(std::ostringstream& out, const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\n\n", start);
+        if (end == std::string::npos) end = text.size();
+        WrapText(out, text.substr(start, end - start), 0, 0);
+        start = end + 2;
+        if (start < text.size()) out << "\n";
+    }
+}
+
+// An option's names: "-o, --out FILE", or "    --count N" without a short form.
 void AppendOptions(std::ostringstream& out, const std::vector<OptionSpec>& options) {
+    constexpr std::size_t kMostLeftColumn = 26;
     std::vector<std::string> left;
     std::size_t width = 0;
     for (const OptionSpec& option : options) {
-        std::string text = "--" + option.name;
+        std::string text = option.shortName ? std::string("-") + option.shortName + ", " : std::string("    ");
+        text += "--" + option.name;
         if (option.kind == ValueKind::Required) text += " " + option.valueName;
         if (option.kind == ValueKind::Optional) text += "[=" + option.valueName + "]";
-        width = std::max(width, text.size());
+        if (text.size() <= kMostLeftColumn) width = std::max(width, text.size());
         left.push_back(text);
     }
     for (std::size_t i = 0; i < options.size(); ++i) {
-        out << "  " << left[i] << std::string(width - left[i].size() + 2, ' ');
-        WrapText(out, options[i].help, width + 4);
+        out << "  " << left[i];
+        if (left[i].size() <= width) {
+            out << std::string(width - left[i].size() + 2, ' ');
+            WrapText(out, options[i].help, width + 4);
+        } else {
+            // A long name gets the line to itself.
+            out << "\n" << std::string(width + 4, ' ');
+            WrapText(out, options[i].help, width + 4);
+        }
     }
 }
 
 }  // namespace
+
+OptionSpec WithShort(OptionSpec option, char shortName) {
+    option.shortName = shortName;
+    return option;
+}
 
 Command Leaf(std::string name, std::string usage, std::string summary, std::string description,
              void (*run)(Invocation&), std::vector<OptionSpec> options, int minArgs, int maxArgs) {
@@ -146,6 +187,26 @@ ParsedCommandLine ParseCommandLine(const Command& root, const std::vector<Option
             line.help = true;
             continue;
         }
+        if (!onlyPositionals && arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+            // One or more short options: flags, the last may take a value.
+            for (std::size_t at = 1; at < arg.size(); ++at) {
+                const char letter = arg[at];
+                const OptionSpec* definition = FindShort(current.options, letter);
+                if (!definition) definition = FindShort(globalOptions, letter);
+                if (!definition) UsageError(std::string("unknown option '-") + letter + "'" + SeeHelp(line));
+                const std::string& name = definition->name;
+                if (!definition->repeatable && line.arguments.Has(name)) UsageError("--" + name + " is given twice");
+                std::string value;
+                if (definition->kind == ValueKind::Required) {
+                    if (at + 1 < arg.size()) value = arg.substr(at + 1);
+                    else if (i + 1 < args.size()) value = args[++i];
+                    else UsageError(std::string("-") + letter + " needs a value (" + definition->valueName + ")");
+                    at = arg.size();
+                }
+                line.arguments.Add(name, value);
+            }
+            continue;
+        }
         if (!onlyPositionals && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
             const std::size_t equals = arg.find('=');
             const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
@@ -160,6 +221,8 @@ ParsedCommandLine ParseCommandLine(const Command& root, const std::vector<Option
             } else if (definition->kind == ValueKind::Required) {
                 if (i + 1 >= args.size()) UsageError("--" + name + " needs a value (" + definition->valueName + ")");
                 value = args[++i];
+            } else if (definition->kind == ValueKind::Optional && i + 1 < args.size() && IsNumber(args[i + 1])) {
+                value = args[++i];  // --wait 10 as --wait=10
             }
             line.arguments.Add(name, value);
             continue;
@@ -193,19 +256,23 @@ std::string HelpText(const ParsedCommandLine& line, const std::vector<OptionSpec
     const Command& command = line.Chosen();
     const bool isRoot = line.path.size() == 1;
     std::ostringstream out;
-    out << "usage: " << line.Words();
-    if (isRoot) out << " [global options] COMMAND [options]";
-    else if (!command.subcommands.empty() && !command.run) out << " COMMAND [options]";
-    if (!command.usage.empty()) out << " " << command.usage;
-    out << "\n\n";
-    if (!command.description.empty()) out << command.description << "\n\n";
-    else if (!command.summary.empty()) out << command.summary << "\n\n";
+    std::string usage = "usage: " + line.Words();
+    if (isRoot) usage += " [global options] COMMAND [options]";
+    else if (!command.subcommands.empty() && !command.run) usage += " COMMAND [options]";
+    if (!command.usage.empty()) usage += " " + command.usage;
+    WrapText(out, usage, 7 + line.Words().size() + 1, 0);
+    out << "\n";
+    if (!command.description.empty()) AppendParagraphs(out, command.description);
+    else if (!command.summary.empty()) AppendParagraphs(out, command.summary);
+    out << "\n";
     if (!command.subcommands.empty()) {
         std::size_t width = 0;
         for (const Command& sub : command.subcommands) width = std::max(width, sub.name.size());
         out << "commands:\n";
-        for (const Command& sub : command.subcommands)
-            out << "  " << sub.name << std::string(width - sub.name.size() + 2, ' ') << sub.summary << "\n";
+        for (const Command& sub : command.subcommands) {
+            out << "  " << sub.name << std::string(width - sub.name.size() + 2, ' ');
+            WrapText(out, sub.summary, width + 4);
+        }
         out << "\n";
     }
     if (!command.options.empty()) {
@@ -216,7 +283,8 @@ std::string HelpText(const ParsedCommandLine& line, const std::vector<OptionSpec
     if (isRoot) {
         out << "global options (accepted by every command):\n";
         AppendOptions(out, globalOptions);
-        out << "\n'" << line.Words() << " COMMAND --help' describes a command.\n";
+        out << "\n'" << line.Words() << " help COMMAND' (or '" << line.Words()
+            << " COMMAND --help') describes a command.\n";
     } else {
         out << "Global options such as --simulate: see '" << line.path.front()->name << " --help'.\n";
     }

@@ -15,7 +15,7 @@ class Invocation;
 enum class ValueKind {
     None,      // --flag
     Required,  // --name VALUE or --name=VALUE
-    Optional,  // --name or --name=VALUE
+    Optional,  // --name, --name=VALUE, or --name N for a decimal number N
 };
 
 struct OptionSpec {
@@ -24,7 +24,11 @@ struct OptionSpec {
     std::string valueName;  // shown in the help, e.g. "FILE"
     std::string help;
     bool repeatable = false;
+    char shortName = 0;     // -o for --out; 0: none
 };
+
+// The same option with a one-letter form.
+OptionSpec WithShort(OptionSpec option, char shortName);
 
 struct Command {
     std::string name;
@@ -85,10 +89,15 @@ struct ParsedCommandLine {
 
 // Throws a usage ToolError for an unknown command or option, a missing or
 // unexpected value, a repeated option or a wrong number of arguments.
+// Short options take their value from the next word or the rest of the
+// word (-o FILE, -oFILE); flags can be bundled (-qv). "-" alone is an
+// argument (standard input or output).
 ParsedCommandLine ParseCommandLine(const Command& root, const std::vector<OptionSpec>& globalOptions,
                                    const std::vector<std::string>& args);
 
+// The help of the chosen command, wrapped at 80 columns.
 std::string HelpText(const ParsedCommandLine& line, const std::vector<OptionSpec>& globalOptions);
+constexpr std::size_t kHelpWidth = 80;
 
 // Number parsing shared with positional arguments and hex-free values.
 std::uint64_t ParseUnsigned(const std::string& text, const std::string& what, std::uint64_t max);

@@ -6,38 +6,37 @@
 #include "Invocation.h"
 #include "ToolError.h"
 
-#include <fpcard/CUSB.h>
-
 #include <cstdio>
 
 namespace fpcard::tool {
 namespace {
 
-void RunSwitch(Invocation& invocation, const char* what, bool (CUSB::*set)(bool)) {
-    const bool on = ParseOnOff(invocation.Positional(0), std::string("the ") + what + " setting");
-    CUSB& device = invocation.Module(false).Device();
-    if (!(device.*set)(on)) Fail(std::string("the module did not accept the ") + what + " request");
-    std::printf("%s %s\n", what, on ? "on" : "off");
+std::array<std::uint8_t, 4> FourBytes(const Bytes& bytes) { return {bytes[0], bytes[1], bytes[2], bytes[3]}; }
+
+void RunLed(Invocation& invocation) {
+    const bool on = ParseOnOff(invocation.Positional(0), "the LED setting");
+    Check(invocation.Module().SetLed(on));
+    Say("LED %s\n", on ? "on" : "off");
 }
 
-void RunLed(Invocation& invocation) { RunSwitch(invocation, "LED", &CUSB::SetLED); }
-void RunLiveDetect(Invocation& invocation) { RunSwitch(invocation, "live-finger detection", &CUSB::SetLiveDetect); }
+void RunLiveDetect(Invocation& invocation) {
+    const bool on = ParseOnOff(invocation.Positional(0), "the live-finger detection setting");
+    Check(invocation.Module().SetLiveDetect(on));
+    Say("live-finger detection %s\n", on ? "on" : "off");
+}
 
 void RunCtlGet(Invocation& invocation) {
-    Bytes control(4, 0);
+    Bytes query(4, 0);
     if (!invocation.Args().Positionals().empty())
-        control = ParseHexOfSize(invocation.Positional(0), "the control query", 4);
-    CUSB& device = invocation.Module(false).Device();
-    if (!device.GetCtl(control.data())) Fail("the module did not accept the control-value request");
-    std::printf("%s\n", HexString(control).c_str());
+        query = ParseHexOfSize(invocation.Positional(0), "the control query", 4);
+    const auto control = Take(invocation.Module().ReadControl(FourBytes(query)));
+    std::printf("%s\n", HexString(control.data(), control.size()).c_str());
 }
 
 void RunCtlSet(Invocation& invocation) {
     const Bytes control = ParseHexOfSize(invocation.Positional(0), "the control values", 4);
-    CUSB& device = invocation.Module(false).Device();
-    if (!device.SetCtl(control[0], control[1], control[2], control[3]))
-        Fail("the module did not accept the control values");
-    std::printf("control values set: %s\n", HexString(control).c_str());
+    Check(invocation.Module().WriteControl(FourBytes(control)));
+    Say("control values set: %s\n", HexString(control).c_str());
 }
 
 }  // namespace
@@ -56,7 +55,7 @@ Command CtlCommand() {
     return Group(
         "ctl", "read or write the module's control values", "Reads or writes the four control bytes the module keeps.",
         {Leaf("get", "[HEX]", "read the module's four control bytes",
-              "Reads the module's four control bytes and prints them as hex. HEX (four bytes, default 00000000)\n"
+              "Reads the module's four control bytes and prints them as hex. HEX (four bytes, default 00000000) "
               "is sent with the request: bytes 0 and 1 as its value, bytes 2 and 3 as its index, low byte first.",
               RunCtlGet, {}, 0, 1),
          Leaf("set", "HEX", "write the module's four control bytes",

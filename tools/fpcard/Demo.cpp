@@ -7,10 +7,8 @@
 #include "Commands.h"
 #include "ImageFile.h"
 #include "Invocation.h"
-#include "Models.h"
 #include "ToolError.h"
 
-#include <fpcard/Constants.h>
 #include <fpcard/emulator/Card.h>
 #include <fpcard/emulator/Reader.h>
 
@@ -31,7 +29,7 @@ constexpr char kCardText[kBlockSize + 1] = "fpcard demo card";
 // block 4 and a value block in block 5. A card loaded from --card-state
 // that has content there keeps it.
 void PrepareCard(emulator::MifareClassicCard* card) {
-    if (!card) return;
+    if (!card || !card->HasClassicMemory()) return;
     std::uint8_t* text = card->Memory().data() + kTextBlock * kBlockSize;
     std::uint8_t* value = card->Memory().data() + kValueBlock * kBlockSize;
     const auto blank = [](const std::uint8_t* block) {
@@ -48,42 +46,34 @@ void PrepareCard(emulator::MifareClassicCard* card) {
     }
 }
 
-std::string Text(const unsigned char* data, unsigned short length) {
-    return std::string(reinterpret_cast<const char*>(data), length);
-}
-
 void RunDemo(Invocation& invocation) {
     const std::string folder = invocation.Args().Find("out-dir").value_or("fpcard-demo");
     invocation.SimulateByDefault();
-    ModuleSession& session = invocation.Module(true);
+    ModuleSession& session = invocation.Session();
     PrepareCard(session.Emulator()->Module(0).Reader().Card());
-    CUSB& device = session.Device();
+    Module& module = session.Module();
+    const Identity& identity = module.Identify();
     std::printf("fpcard demo on the emulated module\n\n");
-    std::printf("module   %s: type %u, protocol level %u, %s\n", device.devicePath, device.deviceType,
-                device.protocolLevel, ModelFamily(device.deviceType).c_str());
+    std::printf("module   %s: type %u, protocol level %u, %s\n", module.Path().c_str(), identity.type,
+                identity.protocolLevel, identity.model ? Describe(*identity.model).c_str() : "unknown type");
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) Fail("cannot create the folder " + folder + ": " + error.message());
     for (ImageSize size : {ImageSize::Full, ImageSize::Small, ImageSize::Mini, ImageSize::Ext}) {
-        const CapturedImage captured = CaptureImage(device, size);
+        const Image image = CaptureOrFail(module, size);
         const std::string path = (std::filesystem::path(folder) / ("finger-" + std::string(ImageSizeName(size)) + ".png")).string();
-        WriteImageFile(path, captured.image);
-        std::printf("image    %-5s %3u x %-3u  %s%s\n", ImageSizeName(size), captured.image.width, captured.image.height,
-                    path.c_str(), captured.blank ? " (blank: no finger)" : "");
+        WriteImageFile(path, ToGrey(image));
+        std::printf("image    %-5s %3u x %-3u  %s%s\n", ImageSizeName(size), image.width, image.height, path.c_str(),
+                    image.blank ? " (blank: no finger)" : "");
     }
 
     CardSession card(invocation);
-    unsigned char data[READER_MAX_DATA] = {};
-    unsigned short length = 0;
-    card.Check(device.ReadSerial(data, &length, 0), "cannot read the card's serial number");
-    std::printf("card     serial number %s\n", HexString(data, length, false).c_str());
-    card.Check(device.ReadVersion(data, &length, 0), "cannot read the reader's version");
-    std::printf("reader   version %s\n", Text(data, length).c_str());
-    const auto block = card.ReadBlock(kTextBlock);
+    std::printf("card     serial number %s\n", HexString(Take(card.reader.Serial()), false).c_str());
+    std::printf("reader   version %s\n", Take(card.reader.Version()).c_str());
+    const Block block = Take(card.reader.ReadBlock(kTextBlock, card.keys));
     std::printf("%s\n", BlockLine(kTextBlock, block.data()).c_str());
-    const std::int32_t value = card.ReadValue(kValueBlock);
-    std::printf("value    block %u holds %d\n", kValueBlock, value);
+    std::printf("value    block %u holds %d\n", kValueBlock, Take(card.reader.ReadValue(kValueBlock, card.keys)));
     std::printf("\nThe images are in %s/. 'fpcard --help' lists every command; add --simulate to try them here.\n",
                 folder.c_str());
 }

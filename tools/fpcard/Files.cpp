@@ -8,8 +8,22 @@
 #include <random>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace fpcard::tool {
 namespace {
+
+// Standard input and output carry raw bytes.
+void MakeBinary(std::FILE* stream) {
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
 
 std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
     static std::mt19937 generator{std::random_device{}()};
@@ -19,16 +33,19 @@ std::string TemporaryNameFor(const std::string& path, unsigned attempt) {
 }  // namespace
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::string& what) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) Fail("cannot read " + what + " " + path + ": " + std::strerror(errno));
+    const bool standardInput = path == kStandardStream;
+    if (standardInput) MakeBinary(stdin);
+    std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+    const std::string name = standardInput ? "from standard input" : path;
+    if (!file) Fail("cannot read " + what + " " + name + ": " + std::strerror(errno));
     std::vector<std::uint8_t> content;
     std::uint8_t chunk[65536];
     std::size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content.insert(content.end(), chunk, chunk + got);
     const bool failed = std::ferror(file) != 0;
     const int error = errno;
-    std::fclose(file);
-    if (failed) Fail("cannot read " + what + " " + path + ": " + std::strerror(error));
+    if (!standardInput) std::fclose(file);
+    if (failed) Fail("cannot read " + what + " " + name + ": " + std::strerror(error));
     return content;
 }
 
@@ -38,6 +55,11 @@ bool FileExists(const std::string& path) {
 }
 
 AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
+    if (path_ == kStandardStream) {
+        MakeBinary(stdout);
+        stream_ = stdout;
+        return;
+    }
     // "x": never take over a file that is there already.
     for (unsigned attempt = 0; attempt < 100 && !stream_; ++attempt) {
         temporary_ = TemporaryNameFor(path_, attempt);
@@ -48,7 +70,7 @@ AtomicOutput::AtomicOutput(std::string path) : path_(std::move(path)) {
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (committed_) return;
+    if (committed_ || path_ == kStandardStream) return;
     if (stream_) std::fclose(stream_);
     std::remove(temporary_.c_str());
 }
@@ -57,10 +79,17 @@ void AtomicOutput::Write(const void* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, stream_) != size) FailWriting(errno);
 }
 
-void AtomicOutput::FailWriting(int error) { Fail("cannot write " + path_ + ": " + std::strerror(error)); }
+void AtomicOutput::FailWriting(int error) {
+    Fail("cannot write " + (path_ == kStandardStream ? std::string("to standard output") : path_) + ": " +
+         std::strerror(error));
+}
 
 void AtomicOutput::Commit() {
     if (std::fflush(stream_) != 0 || std::ferror(stream_)) FailWriting(errno);
+    if (path_ == kStandardStream) {
+        committed_ = true;
+        return;
+    }
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0) FailWriting(errno);

@@ -2,7 +2,8 @@
 
 // Files the tool reads and writes. An output file appears complete or not
 // at all: it is written under a temporary name in the same folder and
-// renamed over the target only once everything is in it.
+// renamed over the target only once everything is in it. The name "-"
+// stands for standard input (reading) and standard output (writing).
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace fpcard::tool {
+
+constexpr const char* kStandardStream = "-";
 
 // The whole content of a file; a missing or unreadable file fails with a
 // line that names it.

@@ -58,7 +58,10 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 ImageFormat FormatForPath(const std::string& path) {
-    return EndsWithNoCase(path, ".pgm") ? ImageFormat::Pgm : ImageFormat::Png;
+    if (path == kStandardStream || EndsWithNoCase(path, ".png")) return ImageFormat::Png;
+    if (EndsWithNoCase(path, ".pgm")) return ImageFormat::Pgm;
+    UsageError("cannot write the image " + path + ": the formats are PNG (.png) and PGM (.pgm), or '-' for PNG on "
+               "standard output");
 }
 
 void WriteImageFile(const std::string& path, const GreyImage& image) {

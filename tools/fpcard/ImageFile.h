@@ -1,7 +1,7 @@
 #pragma once
 
-// Grey-scale images to files: PNG (8-bit grey) through libpng, or binary
-// PGM when the file name ends in ".pgm".
+// Grey-scale images to files: PNG (8-bit grey) through libpng for a name
+// ending in ".png" (and for "-", standard output), binary PGM for ".pgm".
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,7 @@ struct GreyImage {
 
 enum class ImageFormat { Png, Pgm };
 
+// The format of a file name; a usage error for any other extension.
 ImageFormat FormatForPath(const std::string& path);
 // Writes atomically; fails with a line naming the file.
 void WriteImageFile(const std::string& path, const GreyImage& image);

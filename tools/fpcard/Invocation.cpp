@@ -1,11 +1,18 @@
 #include "Invocation.h"
 
-namespace fpcard::tool {
+#include <cstdarg>
+#include <cstdio>
 
-ModuleSession& Invocation::Module(bool identify, bool normalizeImages) {
+namespace fpcard::tool {
+namespace {
+
+Verbosity gVerbosity = Verbosity::Normal;
+
+}  // namespace
+
+ModuleSession& Invocation::Session() {
     if (!session_) {
-        session_ = std::make_unique<ModuleSession>(globals_, normalizeImages);
-        if (identify) session_->Identify();
+        session_ = std::make_unique<ModuleSession>(globals_);
         session_->ArmFaults();
     }
     return *session_;
@@ -14,5 +21,16 @@ ModuleSession& Invocation::Module(bool identify, bool normalizeImages) {
 void Invocation::Finish() {
     if (session_) session_->SaveCardState();
 }
+
+void Say(const char* format, ...) {
+    if (gVerbosity == Verbosity::Quiet) return;
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+}
+
+void SetVerbosity(Verbosity verbosity) { gVerbosity = verbosity; }
+Verbosity CurrentVerbosity() { return gVerbosity; }
 
 }  // namespace fpcard::tool

@@ -22,9 +22,10 @@ public:
 
     // Runs on the emulated module unless --simulate chose one already.
     void SimulateByDefault() { globals_.simulation.enabled = true; }
-    // Opens the session (once); with `identify` the module is identified
-    // first. Faults armed with --fault hit the calls made after this.
-    ModuleSession& Module(bool identify, bool normalizeImages = false);
+    // Opens and identifies the module (once). Faults armed with --fault
+    // hit the calls made after this.
+    ModuleSession& Session();
+    fpcard::Module& Module() { return Session().Module(); }
     // Ends the run: saves the emulated card's state, if there is one.
     void Finish();
 
@@ -33,5 +34,15 @@ private:
     GlobalOptions globals_;
     std::unique_ptr<ModuleSession> session_;
 };
+
+// Lines that report what a command did (not the data it was asked for):
+// left out with --quiet.
+void Say(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void SetVerbosity(Verbosity verbosity);
+Verbosity CurrentVerbosity();
 
 }  // namespace fpcard::tool

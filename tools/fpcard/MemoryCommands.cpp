@@ -8,7 +8,6 @@
 #include "Progress.h"
 #include "ToolError.h"
 
-#include <fpcard/CUSB.h>
 
 #include <cstdio>
 #include <limits>
@@ -34,19 +33,11 @@ void RunEepromRead(Invocation& invocation) {
     const std::uint64_t count = args.Unsigned("count", kAddressSpace);
     CheckRange(address, count);
     const std::optional<std::string> out = args.Find("out");
-
-    CUSB& device = invocation.Module(false).Device();
-    Bytes memory(count, 0);
-    const auto length = static_cast<unsigned short>(count);
-    const bool read = args.Has("02c") ? device.LoadSensorEEPROM_02C(address, length, memory.data())
-                                      : device.LoadSensorEEPROM(address, length, memory.data());
-    if (!read) Fail("the module did not deliver the sensor memory");
-    if (device.bytesReturned < count)
-        Fail("the module delivered " + std::to_string(device.bytesReturned) + " of " + std::to_string(count) +
-             " bytes of sensor memory");
+    const Bytes memory = Take(invocation.Module().ReadMemory(address, count, args.Has("02c")));
     if (out) {
         WriteFileAtomically(*out, memory.data(), memory.size());
-        std::printf("read %zu bytes of sensor memory from 0x%04X into %s\n", memory.size(), address, out->c_str());
+        if (*out != kStandardStream)
+            Say("read %zu bytes of sensor memory from 0x%04X into %s\n", memory.size(), address, out->c_str());
     } else {
         WriteHexDump(stdout, memory.data(), memory.size(), address);
     }
@@ -56,36 +47,31 @@ void RunEepromWrite(Invocation& invocation) {
     const Arguments& args = invocation.Args();
     const auto address = static_cast<unsigned short>(args.Unsigned("address", kAddressSpace - 1));
     const std::string& path = invocation.Positional(0);
-    Bytes content = ReadWholeFile(path, "the memory image");
+    const Bytes content = ReadWholeFile(path, "the memory image");
     CheckRange(address, content.size());
-
-    CUSB& device = invocation.Module(false).Device();
-    const auto length = static_cast<unsigned short>(content.size());
-    const bool written = args.Has("02c") ? device.SaveSensorEEPROM_02C(content.data(), address, length)
-                                         : device.SaveSensorEEPROM(content.data(), address, length);
-    if (!written) Fail("the module did not take the sensor memory write");
-    std::printf("wrote %zu bytes from %s to sensor memory at 0x%04X\n", content.size(), path.c_str(), address);
+    Check(invocation.Module().WriteMemory(address, content, args.Has("02c")));
+    Say("wrote %zu bytes from %s to sensor memory at 0x%04X\n", content.size(),
+        path == kStandardStream ? "standard input" : path.c_str(), address);
 }
 
 void RunDownload(Invocation& invocation) {
     const std::string& path = invocation.Positional(0);
-    Bytes image = ReadWholeFile(path, "the image");
-    if (image.empty()) Fail("the image " + path + " is empty");
-    if (image.size() > std::numeric_limits<unsigned int>::max()) Fail("the image " + path + " is larger than 4 GiB");
+    const std::string shown = path == kStandardStream ? "standard input" : path;
+    const Bytes image = ReadWholeFile(path, "the image");
+    if (image.empty()) Fail("the image " + shown + " is empty");
+    if (image.size() > std::numeric_limits<unsigned int>::max()) Fail("the image " + shown + " is larger than 4 GiB");
 
-    CUSB& device = invocation.Module(false).Device();
-    bool downloaded = false;
+    Module& module = invocation.Module();
     {
         // The library moves the whole image in one transfer: the line shows
         // its start and its end.
         std::optional<ProgressLine> progress;
-        if (image.size() >= kLargeDownload) progress.emplace("downloading " + path, image.size(), "bytes");
+        if (image.size() >= kLargeDownload) progress.emplace("downloading " + shown, image.size(), "bytes");
         if (progress) progress->Update(0);
-        downloaded = device.DownLoadImage(image.data(), static_cast<unsigned int>(image.size()));
-        if (progress && downloaded) progress->Update(image.size());
+        Check(module.Download(image));
+        if (progress) progress->Update(image.size());
     }
-    if (!downloaded) Fail("the module did not take the image download");
-    std::printf("downloaded %zu bytes from %s\n", image.size(), path.c_str());
+    Say("downloaded %zu bytes from %s\n", image.size(), shown.c_str());
 }
 
 const OptionSpec kAlternateRequests = {"02c", ValueKind::None, "",
@@ -97,22 +83,22 @@ Command EepromCommand() {
     return Group(
         "eeprom", "read or write the sensor's non-volatile memory", "Reads or writes the sensor's non-volatile memory.",
         {Leaf("read", "--address A --count N [--out FILE] [--02c]", "read sensor memory (hex dump, or raw bytes to FILE)",
-              "Reads N bytes of the sensor's non-volatile memory from address A and prints them as a hex dump,\n"
+              "Reads N bytes of the sensor's non-volatile memory from address A and prints them as a hex dump, "
               "or writes them to FILE as raw bytes. Addresses and counts are decimal or 0x-prefixed hex.",
               RunEepromRead,
               {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"},
-               {"count", ValueKind::Required, "N", "number of bytes (1..65535)"},
-               {"out", ValueKind::Required, "FILE", "write the raw bytes to FILE instead of a hex dump"},
+               WithShort({"count", ValueKind::Required, "N", "number of bytes (1..65535)"}, 'n'),
+               WithShort({"out", ValueKind::Required, "FILE", "write the raw bytes to FILE ('-': standard output) instead of a hex dump"}, 'o'),
                kAlternateRequests}),
          Leaf("write", "--address A FILE [--02c]", "write the bytes of FILE to sensor memory",
-              "Writes the raw bytes of FILE to the sensor's non-volatile memory from address A on.", RunEepromWrite,
+              "Writes the raw bytes of FILE ('-': standard input) to the sensor's non-volatile memory from address A on.", RunEepromWrite,
               {{"address", ValueKind::Required, "A", "first address (0..0xFFFF)"}, kAlternateRequests}, 1, 1)});
 }
 
 Command DownloadCommand() {
     return Leaf("download", "FILE", "download an image (firmware or configuration) to the module",
-                "Downloads the bytes of FILE to the module in one transfer; the module interprets them (firmware or\n"
-                "configuration data). A progress line shows for large images on a terminal.",
+                "Downloads the bytes of FILE ('-': standard input) to the module in one transfer; the module interprets "
+                "them (firmware or configuration data). A progress line shows for large images on a terminal.",
                 RunDownload, {}, 1, 1);
 }
 

@@ -1,41 +1,27 @@
 #pragma once
 
-// The memory layout of MIFARE Classic 1K and 4K cards, the raw dump file
-// (16 bytes per block in block order, no header) and the consistency test
-// of a sector trailer's access bits.
+// The MIFARE Classic layout as the tool's files meet it: the raw dump file
+// (16 bytes per block in block order, no header) and its size. The layout
+// itself is the library's (fpcard::CardLayout).
+
+#include <fpcard/Card.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace fpcard::tool {
 
 constexpr unsigned kBlockSize = 16;
 
-struct CardLayout {
-    bool fourK = false;
-
-    unsigned Blocks() const { return fourK ? 256 : 64; }
-    unsigned Sectors() const { return fourK ? 40 : 16; }
-    std::size_t DumpSize() const { return static_cast<std::size_t>(Blocks()) * kBlockSize; }
-    std::string Name() const { return fourK ? "4K" : "1K"; }
-};
-
 // 1024 bytes: 1K, 4096 bytes: 4K; any other size fails with a line that
 // names `what`.
 CardLayout LayoutForDumpSize(std::size_t size, const std::string& what);
+inline std::string LayoutName(const CardLayout& layout) { return layout.FourK() ? "4K" : "1K"; }
 
-// Sectors 0..31 have 4 blocks, sectors 32..39 (from block 128) have 16.
-unsigned SectorOfBlock(unsigned block);
-unsigned FirstBlockOfSector(unsigned sector);
-unsigned BlocksInSector(unsigned sector);
-unsigned BlockInSector(unsigned block);
-unsigned TrailerOfSector(unsigned sector);
-bool IsTrailer(unsigned block);
-
-// Bytes 6..8 of a trailer hold every access condition bit twice, once
-// inverted; false when the two copies disagree (such a trailer can lock
-// its sector for good).
-bool AccessBitsConsistent(const std::uint8_t* trailer);
+inline unsigned SectorOfBlock(unsigned block) { return CardLayout::SectorOf(block); }
+inline unsigned FirstBlockOfSector(unsigned sector) { return CardLayout::FirstBlockOf(sector); }
+inline unsigned BlocksInSector(unsigned sector) { return CardLayout::BlocksIn(sector); }
+inline unsigned TrailerOfSector(unsigned sector) { return CardLayout::TrailerOf(sector); }
+inline bool IsTrailer(unsigned block) { return CardLayout::IsTrailer(block); }
 
 }  // namespace fpcard::tool

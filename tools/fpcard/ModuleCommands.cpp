@@ -3,67 +3,43 @@
 #include "Commands.h"
 #include "Hex.h"
 #include "Invocation.h"
-#include "Models.h"
 #include "ToolError.h"
 
-#include <fpcard/CUSB.h>
+#include <fpcard/Module.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace fpcard::tool {
 namespace {
 
-constexpr int kHighestTypeCode = 31;
-constexpr const char* kPathPrefix = "\\\\.\\";
-
-std::string LinkName(const char* devicePath) {
-    const std::size_t prefix = std::strlen(kPathPrefix);
-    return std::strncmp(devicePath, kPathPrefix, prefix) == 0 ? devicePath + prefix : devicePath;
+std::string Family(std::uint8_t type) {
+    const auto model = FindModel(type);
+    return model ? Describe(*model) : "unknown type";
 }
 
-struct KnownLink {
-    std::string path;
-    int type;  // the first type code served by the link
-};
-
-// Every device path the library knows, one per link, in type-code order.
-std::vector<KnownLink> KnownLinks() {
-    std::vector<KnownLink> links;
-    for (int type = 1; type <= kHighestTypeCode; ++type) {
-        const CUSB probe(type);
-        if (probe.devicePath[0] == 0) continue;
-        bool seen = false;
-        for (const KnownLink& link : links) seen = seen || link.path == probe.devicePath;
-        if (!seen) links.push_back({probe.devicePath, type});
-    }
-    return links;
-}
-
-bool Opens(CUSB& device) {
-    const bool opened = device.USBOn();
-    device.USBOff();
-    return opened;
-}
-
-std::string IdentityOf(CUSB& device) {
-    unsigned char reply[4] = {};
-    if (!device.Init(0, reply)) return "  (does not answer the identification request)";
-    return "  type " + std::to_string(reply[0]) + "  protocol level " + std::to_string(reply[1]) + "  " +
-           ModelFamily(reply[0]);
+std::string IdentityOf(const Identity& identity) {
+    return "  type " + std::to_string(identity.type) + "  protocol level " + std::to_string(identity.protocolLevel) +
+           "  " + Family(identity.type);
 }
 
 void RunList(Invocation& invocation) {
     const bool identify = invocation.Args().Has("identify");
-    CUSB& discovered = invocation.Module(false).Device();
-    for (const KnownLink& link : KnownLinks()) {
-        const bool isDiscovered = link.path == discovered.devicePath;
-        CUSB other(link.type);
-        if (!isDiscovered && !Opens(other)) continue;
-        std::string line = link.path + "  link " + LinkName(link.path.c_str());
-        if (identify) line += IdentityOf(isDiscovered ? discovered : other);
+    // The session fails when no module is there at all.
+    const std::string discovered = invocation.Module().Path();
+    for (const AttachedModule& attached : Take(ListModules())) {
+        const bool isDiscovered = attached.path == discovered;
+        std::string line = attached.path + "  link " + attached.link;
+        if (!attached.location.empty()) line += "  at " + attached.location;
+        if (identify) {
+            if (isDiscovered) {
+                line += IdentityOf(invocation.Module().Identify());
+            } else {
+                Result<Module> other = Module::Open(attached);
+                line += other ? IdentityOf(other->Identify()) : "  (" + other.error().message + ")";
+            }
+        }
         if (isDiscovered) line += "  (found by discovery)";
         std::printf("%s\n", line.c_str());
     }
@@ -80,38 +56,37 @@ std::string SpeedName(unsigned char code) {
 }
 
 void RunInfo(Invocation& invocation) {
-    ModuleSession& session = invocation.Module(true);
-    CUSB& device = session.Device();
-    const unsigned char* descriptor = device.deviceDescriptor;
-    const auto word = [descriptor](int at) { return descriptor[at] | (descriptor[at + 1] << 8); };
+    ModuleSession& session = invocation.Session();
+    Module& module = session.Module();
+    const Identity& identity = module.Identify();
+    const auto& descriptor = identity.descriptor;
+    const auto word = [&descriptor](int at) { return descriptor[at] | (descriptor[at + 1] << 8); };
+    const std::string path = module.Path();
+    const std::string link = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
 
-    std::printf("module          %s (link %s)%s\n", device.devicePath, LinkName(device.devicePath).c_str(),
-                session.Simulated() ? ", emulated" : "");
+    std::printf("module          %s (link %s)%s\n", path.c_str(), link.c_str(), session.Simulated() ? ", emulated" : "");
     std::printf("USB device      vendor %04X, product %04X, USB %X.%02X\n", word(8), word(10), word(2) >> 8,
                 word(2) & 0xFF);
-    std::printf("type code       %u (%s)\n", device.deviceType, ModelFamily(device.deviceType).c_str());
-    const char* commandSet = !HasReaderControl(device.deviceType) ? " (no card reader)"
-                             : device.protocolLevel >= 2           ? " (second-generation card commands)"
-                                                                   : " (first-generation card commands)";
-    std::printf("protocol level  %u%s\n", device.protocolLevel, commandSet);
-    const std::string reply = HexString(session.IdentificationReply().data(), 4);
-    std::printf("identification  %s\n", reply.c_str());
+    std::printf("type code       %u (%s)\n", identity.type, Family(identity.type).c_str());
+    const char* commandSet = !identity.HasReader()         ? " (no card reader)"
+                             : identity.protocolLevel >= 2 ? " (second-generation card commands)"
+                                                           : " (first-generation card commands)";
+    std::printf("protocol level  %u%s\n", identity.protocolLevel, commandSet);
+    std::printf("identification  %s\n", HexString(identity.reply.data(), identity.reply.size()).c_str());
 
-    unsigned char speed[4] = {};
-    const unsigned char status = device.GetUsbSpeed(speed);
-    if (status == STATUS_SUCCESS)
-        std::printf("USB speed       %s (%s)\n", SpeedName(speed[0]).c_str(), HexString(speed, 4).c_str());
-    else if (status == ERR_UNSUPPORTED_DEVICE)
+    const Result<std::uint8_t> speed = module.UsbSpeed();
+    if (speed) std::printf("USB speed       %s (code %u)\n", SpeedName(*speed).c_str(), *speed);
+    else if (speed.error().reason == Reason::NotSupported)
         std::printf("USB speed       not reported by first-generation modules\n");
-    else
-        Fail("the module did not answer the USB speed request");
+    else Fail(speed.error());
 }
 
 }  // namespace
 
 Command ListCommand() {
     return Leaf("list", "[--identify]", "list the attached modules (device path, link)",
-                "Lists the attached modules: the device path and driver link of each, and which of them discovery\n"
+                "Lists the attached modules: the device path and driver link of each (and where it is plugged in, when the "
+                "system says), and which of them discovery\n"
                 "picks when no --type is given. With --identify each module is also asked for its type code and\n"
                 "protocol level, and its model family is shown.",
                 RunList, {{"identify", ValueKind::None, "", "also identify each module"}});

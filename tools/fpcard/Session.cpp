@@ -25,11 +25,17 @@ const std::vector<OptionSpec> kGlobalOptions = {
      "with --simulate: load the emulated card's memory from FILE when it exists, save it back at exit"},
     {"fault", ValueKind::Required, "KIND[@N]",
      "with --simulate: make the N-th call of a kind fail (every call without @N); KIND is timeout (a read that never "
-     "completes), short-read (a read that delivers one byte), read, write, control, open or alloc",
+     "completes), short-read (a read that delivers one byte), read, write, control, open, alloc, denied (an open "
+     "this user may not make) or busy (an open while another program holds the module)",
      true},
     {"blank", ValueKind::None, "", "with --simulate: the sensor sees no finger and delivers blank images"},
+    {"finger-after", ValueKind::Required, "N",
+     "with --simulate: the first N captures see no finger, the later ones see it (try capture --wait)"},
     {"type", ValueKind::Required, "N", "use the module link of this type code instead of discovering the module"},
     {"progress", ValueKind::Required, "auto|always|never", "progress lines on stderr (auto: only on a terminal)"},
+    {"quiet", ValueKind::None, "", "print only the data asked for, no progress and no report lines", false, 'q'},
+    {"verbose", ValueKind::None, "", "progress lines always, and the reason's name with a failure", false, 'v'},
+    {"version", ValueKind::None, "", "print the version of fpcard and exit"},
 };
 
 emulator::CardKind ParseCardKind(const std::string& text) {
@@ -46,8 +52,12 @@ struct ParsedFault {
     bool timeout = false;
     bool shortRead = false;
     emulator::CallKind kind = emulator::CallKind::Read;
+    std::uint32_t error = 31;  // the system error of a failed call
     int ordinal = 0;  // 0: every call
 };
+
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kSharingViolation = 32;
 
 ParsedFault ParseFault(const std::string& text) {
     const std::size_t at = text.find('@');
@@ -63,16 +73,19 @@ ParsedFault ParseFault(const std::string& text) {
     else if (name == "control") fault.kind = emulator::CallKind::Control;
     else if (name == "open") fault.kind = emulator::CallKind::Open;
     else if (name == "alloc") fault.kind = emulator::CallKind::Alloc;
-    else UsageError("--fault kind must be timeout, short-read, read, write, control, open or alloc, not '" + name +
-                    "'");
+    else if (name == "denied") fault = {false, false, emulator::CallKind::Open, kAccessDenied, fault.ordinal};
+    else if (name == "busy") fault = {false, false, emulator::CallKind::Open, kSharingViolation, fault.ordinal};
+    else UsageError("--fault kind must be timeout, short-read, read, write, control, open, alloc, denied or busy, not '" +
+                    name + "'");
     return fault;
 }
 
 void ConfigureSensor(emulator::ModuleModel& module, const SimulationOptions& simulation) {
     module.Sensor().SetBlank(simulation.blank);
+    module.Sensor().SetBlankCaptures(simulation.fingerAfter);
 }
 
-std::string LinkDescription(const CUSB& device) { return device.devicePath[0] ? device.devicePath : "(no path)"; }
+constexpr const char* kHardwareHint = "; add --simulate to use the emulated module";
 
 }  // namespace
 
@@ -91,7 +104,7 @@ GlobalOptions ReadGlobalOptions(const Arguments& arguments) {
                            "; the types are 1 to 12, 14, 18 to 27, 30 and 31");
         }
     }
-    for (const char* name : {"protocol-level", "card", "seed", "card-state", "fault", "blank"})
+    for (const char* name : {"protocol-level", "card", "seed", "card-state", "fault", "blank", "finger-after"})
         if (arguments.Has(name) && !simulation.enabled) UsageError(std::string("--") + name + " needs --simulate");
     simulation.protocolLevel = static_cast<std::uint8_t>(arguments.UnsignedOr("protocol-level", 255, 2));
     if (arguments.Has("card")) simulation.card = ParseCardKind(*arguments.Find("card"));
@@ -99,31 +112,39 @@ GlobalOptions ReadGlobalOptions(const Arguments& arguments) {
     simulation.cardState = arguments.Find("card-state").value_or("");
     simulation.faults = arguments.All("fault");
     simulation.blank = arguments.Has("blank");
+    simulation.fingerAfter = static_cast<int>(arguments.UnsignedOr("finger-after", 100000, 0));
     for (const std::string& fault : simulation.faults) ParseFault(fault);
     if (arguments.Has("type")) options.type = static_cast<int>(arguments.Unsigned("type", 31));
     if (arguments.Has("progress")) options.progress = ParseProgressMode(*arguments.Find("progress"));
+    if (arguments.Has("quiet") && arguments.Has("verbose")) UsageError("--quiet and --verbose exclude each other");
+    if (arguments.Has("quiet")) {
+        options.verbosity = Verbosity::Quiet;
+        if (!arguments.Has("progress")) options.progress = ProgressMode::Never;
+    }
+    if (arguments.Has("verbose")) {
+        options.verbosity = Verbosity::Verbose;
+        if (!arguments.Has("progress")) options.progress = ProgressMode::Always;
+    }
     return options;
 }
 
-ModuleSession::ModuleSession(const GlobalOptions& options, bool normalizeImages) : options_(options) {
+ModuleSession::ModuleSession(const GlobalOptions& options) : options_(options) {
     if (options_.simulation.enabled) BuildEmulatedModule();
-    device_.emplace(options_.type.value_or(0), normalizeImages);
-    CUSB& device = *device_;
-    if (device.devicePath[0] == 0) {
-        if (options_.type)
-            Fail("type code " + std::to_string(*options_.type) + " has no module link");
-        Fail(Simulated() ? "the emulated module was not found"
-                         : "no fingerprint module found (none attached, or its driver is missing); add --simulate "
-                           "to use the emulated module");
-    }
-    const bool opened = device.USBOn();
-    device.USBOff();
+    Result<fpcard::Module> opened = options_.type ? fpcard::Module::Open(*options_.type) : fpcard::Module::Open();
     if (!opened) {
-        Fail("cannot open the module at " + LinkDescription(device) +
-             (Simulated() ? " (no emulated module has that link)"
-                          : ": it is not attached, its driver is missing, or another program uses it; add --simulate "
-                            "to use the emulated module"));
+        const Error& error = opened.error();
+        if (Simulated()) {
+            if (error.reason == Reason::NoModule && !options_.type) Fail("the emulated module was not found");
+            Fail(Error{error.reason, error.message + (error.reason == Reason::NoModule
+                                                          ? " (no emulated module has that link)"
+                                                          : "")});
+        }
+        if (error.reason == Reason::NoModule && !options_.type)
+            Fail(Error{error.reason,
+                       "no fingerprint module found (none attached, or its driver is missing)" + std::string(kHardwareHint)});
+        Fail(Error{error.reason, error.message + kHardwareHint});
     }
+    module_ = std::move(*opened);
 }
 
 ModuleSession::~ModuleSession() = default;
@@ -141,10 +162,6 @@ void ModuleSession::BuildEmulatedModule() {
     ConfigureSensor(module, simulation);
 }
 
-void ModuleSession::Identify() {
-    if (!device_->Init(0, identification_.data())) Fail("the module did not answer the identification request");
-}
-
 void ModuleSession::ArmFaults() {
     if (!emulator_) return;
     emulator_->ResetLog();
@@ -156,7 +173,7 @@ void ModuleSession::ArmFaults() {
         for (int ordinal = first; ordinal <= last; ++ordinal) {
             if (fault.timeout) plan.PendRead(ordinal);
             else if (fault.shortRead) plan.ShortRead(ordinal, 1);
-            else plan.FailCall(fault.kind, ordinal);
+            else plan.FailCall(fault.kind, ordinal, fault.error);
         }
     }
 }

@@ -1,17 +1,16 @@
 #pragma once
 
 // The module a command talks to: attached hardware, or (with --simulate)
-// an emulated module built from the simulation options. The session finds
-// the module, makes sure it opens, identifies it when the command needs
-// that, and arms the simulated faults for the command itself.
+// an emulated module built from the simulation options. The session opens
+// and identifies the module through the application layer, and arms the
+// simulated faults for the command itself.
 
 #include "Cli.h"
 #include "Progress.h"
 
-#include <fpcard/CUSB.h>
+#include <fpcard/Module.h>
 #include <fpcard/emulator/Emulator.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,12 +30,16 @@ struct SimulationOptions {
     std::string cardState;                   // file of the emulated card's memory, or empty
     std::vector<std::string> faults;         // KIND[@N]
     bool blank = false;                      // the sensor sees no finger
+    int fingerAfter = 0;                     // the first N captures see no finger
 };
+
+enum class Verbosity { Quiet, Normal, Verbose };
 
 struct GlobalOptions {
     SimulationOptions simulation;
     std::optional<int> type;  // select the link of this type code instead of discovering
     ProgressMode progress = ProgressMode::Auto;
+    Verbosity verbosity = Verbosity::Normal;
 };
 
 const std::vector<OptionSpec>& GlobalOptionSpecs();
@@ -46,20 +49,17 @@ GlobalOptions ReadGlobalOptions(const Arguments& arguments);
 
 class ModuleSession {
 public:
-    // Finds the module and checks that it opens; fails with a line that
-    // says what is missing (and suggests --simulate on hardware).
-    ModuleSession(const GlobalOptions& options, bool normalizeImages);
+    // Opens and identifies the module; fails with a line that says what is
+    // missing (and suggests --simulate on hardware).
+    explicit ModuleSession(const GlobalOptions& options);
     ~ModuleSession();
     ModuleSession(const ModuleSession&) = delete;
     ModuleSession& operator=(const ModuleSession&) = delete;
 
-    CUSB& Device() { return *device_; }
+    fpcard::Module& Module() { return module_; }
     bool Simulated() const { return emulator_ != nullptr; }
     emulator::Emulator* Emulator() { return emulator_.get(); }
 
-    // Init(0, ...); fails with a line when the module does not answer.
-    void Identify();
-    const std::array<std::uint8_t, 4>& IdentificationReply() const { return identification_; }
     // Arms the --fault options; called once the command's own work starts.
     void ArmFaults();
     // Writes the emulated card back to the --card-state file, if any.
@@ -70,8 +70,7 @@ private:
 
     GlobalOptions options_;
     std::unique_ptr<emulator::Emulator> emulator_;
-    std::optional<CUSB> device_;
-    std::array<std::uint8_t, 4> identification_{};
+    fpcard::Module module_;
 };
 
 }  // namespace fpcard::tool

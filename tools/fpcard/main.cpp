@@ -5,6 +5,10 @@
 #include "Session.h"
 #include "ToolError.h"
 
+#if __has_include(<fpcard/Version.h>)
+#include <fpcard/Version.h>
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -14,6 +18,14 @@ using namespace fpcard::tool;
 
 namespace {
 
+#if defined(FPCARD_VERSION_STRING)
+constexpr const char* kVersion = FPCARD_VERSION_STRING;
+#elif defined(PROJECT_VERSION)
+constexpr const char* kVersion = PROJECT_VERSION;
+#else
+constexpr const char* kVersion = "unknown";
+#endif
+
 int Run(const std::vector<std::string>& args) {
     const Command root = RootCommand();
     const ParsedCommandLine line = ParseCommandLine(root, GlobalOptionSpecs(), args);
@@ -21,8 +33,13 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(HelpText(line, GlobalOptionSpecs()).c_str(), stdout);
         return kExitOk;
     }
+    if (line.arguments.Has("version")) {
+        std::printf("fpcard %s\n", kVersion);
+        return kExitOk;
+    }
     const GlobalOptions globals = ReadGlobalOptions(line.arguments);
     SetProgressMode(globals.progress);
+    SetVerbosity(globals.verbosity);
     Invocation invocation(line, globals);
     try {
         line.Chosen().run(invocation);
@@ -39,6 +56,13 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+// "--version" alone needs no command.
+bool AsksForVersion(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg == "--version") return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,10 +72,17 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         args.push_back("--help");
     }
+    if (AsksForVersion(args) && args.size() == 1) {
+        std::printf("fpcard %s\n", kVersion);
+        return kExitOk;
+    }
     try {
         return Run(args);
     } catch (const ToolError& error) {
-        std::fprintf(stderr, "fpcard: %s\n", error.what());
+        if (CurrentVerbosity() == Verbosity::Verbose && !error.Reason().empty())
+            std::fprintf(stderr, "fpcard: %s [%s]\n", error.what(), error.Reason().c_str());
+        else
+            std::fprintf(stderr, "fpcard: %s\n", error.what());
         return error.ExitCode();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fpcard: internal error: %s\n", error.what());

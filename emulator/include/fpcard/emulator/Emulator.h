@@ -1,14 +1,17 @@
 #pragma once
 
 // The module emulator: one or more emulated modules behind the library's
-// platform seam, as the modules' kernel driver would present them (control
-// device "\\.\LINK", pipe files "\86" or "\81" and "\02", the two I/O
-// control codes, overlapped reads). Creating an Emulator installs it as the
+// platform seam. The module models are a USB transport under the library's
+// own USB driver, the one real modules on other systems go through; that
+// driver presents them as the modules' kernel driver would (control device
+// "\\.\LINK", pipe files "\86" or "\81" and "\02", the two I/O control
+// codes, overlapped reads). Creating an Emulator installs it as the
 // process-wide driver; destroying it puts back what was there before.
 //
 // For tests it records every platform call, injects faults, counts the
-// handles, events and allocations open right now, and keeps a simulated
-// clock: waits and pauses take no real time.
+// handles, events, transfers and allocations open right now, and keeps a
+// simulated clock: waits and pauses take no real time. Its calls are safe
+// from several threads (one lock); the last error is per thread.
 
 #include <fpcard/emulator/CallLog.h>
 #include <fpcard/emulator/Faults.h>
@@ -33,11 +36,13 @@ struct Accounting {
     int pipeHandles = 0;    // bulk IN and OUT pipe files
     int events = 0;
     int deviceLists = 0;
+    int transfers = 0;      // reads still pending
     int allocations = 0;
     std::size_t allocatedBytes = 0;
 
     bool Clean() const {
-        return deviceHandles == 0 && pipeHandles == 0 && events == 0 && deviceLists == 0 && allocations == 0;
+        return deviceHandles == 0 && pipeHandles == 0 && events == 0 && deviceLists == 0 && transfers == 0 &&
+               allocations == 0;
     }
 };
 

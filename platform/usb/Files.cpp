@@ -1,0 +1,148 @@
+// Opening and closing the module's files: the control device "\\.\LINK"
+// and its pipe files "\\.\LINK\NN", NN the endpoint address in hex. The
+// three files of a module share one USB session.
+
+#include "platform/usb/UsbDriver.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace fpcard::platform::usb {
+namespace {
+
+constexpr char kPrefix[] = "\\\\.\\";
+constexpr std::uint8_t kControlDevice = 0;
+
+struct ParsedPath {
+    bool valid = false;
+    std::string link;
+    std::uint8_t endpoint = kControlDevice;
+};
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+ParsedPath Parse(const char* path) {
+    ParsedPath parsed;
+    if (path == nullptr) return parsed;
+    const std::size_t prefix = sizeof(kPrefix) - 1;
+    if (std::strncmp(path, kPrefix, prefix) != 0) return parsed;
+    std::string rest(path + prefix);
+    const std::size_t slash = rest.find('\\');
+    if (slash != std::string::npos) {
+        const std::string pipe = rest.substr(slash + 1);
+        if (pipe.size() != 2 || !IsHexDigit(pipe[0]) || !IsHexDigit(pipe[1])) return parsed;
+        parsed.endpoint = static_cast<std::uint8_t>(std::strtoul(pipe.c_str(), nullptr, 16));
+        if (parsed.endpoint == kControlDevice) return parsed;
+        rest.resize(slash);
+    }
+    if (rest.empty()) return parsed;
+    parsed.link = rest;
+    parsed.valid = true;
+    return parsed;
+}
+
+}  // namespace
+
+const UsbInterface* ModuleSession::Interface() const {
+    for (const UsbInterface& interface : device.interfaces)
+        if (interface.number == interfaceNumber) return &interface;
+    return nullptr;
+}
+
+bool ModuleSession::HasEndpoint(std::uint8_t address) const {
+    const UsbInterface* interface = Interface();
+    if (interface == nullptr) return false;
+    for (const UsbEndpoint& endpoint : interface->endpoints)
+        if (endpoint.address == address) return true;
+    return false;
+}
+
+std::shared_ptr<ModuleSession> UsbDriver::SessionFor(const LinkTarget& target, UsbError* error) {
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = it->second.expired() ? sessions_.erase(it) : std::next(it);
+    auto& slot = sessions_[target.device->identity];
+    if (auto session = slot.lock()) {
+        if (session->interfaceNumber == target.interfaceNumber) return session;
+        *error = UsbError::Busy;  // another interface of the device is in use
+        return nullptr;
+    }
+    auto session = std::make_shared<ModuleSession>();
+    session->device = *target.device;
+    session->interfaceNumber = target.interfaceNumber;
+    *error = transport_.Open(session->device, session->interfaceNumber, &session->usb);
+    if (*error != UsbError::Ok || !session->usb) {
+        if (*error == UsbError::Ok) *error = UsbError::Other;
+        return nullptr;
+    }
+    slot = session;
+    return session;
+}
+
+Handle UsbDriver::Open(const char* path, std::uint32_t access, std::uint32_t, std::uint32_t disposition,
+                       std::uint32_t flags) {
+    const ParsedPath parsed = Parse(path);
+    if (!parsed.valid) {
+        SetLastError(kErrorFileNotFound);
+        return InvalidHandle();
+    }
+    std::vector<UsbDeviceInfo> devices;
+    if (const UsbError error = transport_.Enumerate(&devices); error != UsbError::Ok) {
+        SetLastError(SeamErrorOf(error, true));
+        return InvalidHandle();
+    }
+    const LinkTarget target = FindLinkTarget(devices, parsed.link);
+    if (target.device == nullptr) {
+        SetLastError(kErrorFileNotFound);
+        return InvalidHandle();
+    }
+    if ((access & (kGenericRead | kGenericWrite)) == 0 || disposition != kOpenExisting) {
+        SetLastError(kErrorInvalidParameter);
+        return InvalidHandle();
+    }
+
+    auto object = std::make_shared<Object>();
+    object->kind = Object::Kind::File;
+    object->endpoint = parsed.endpoint;
+    object->overlapped = (flags & kFlagOverlapped) != 0;
+    std::shared_ptr<ModuleSession> unused;  // a session opened here and not kept closes after the lock
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        UsbError error = UsbError::Ok;
+        std::shared_ptr<ModuleSession> session = SessionFor(target, &error);
+        if (!session) {
+            SetLastError(SeamErrorOf(error, true));
+            return InvalidHandle();
+        }
+        std::uint32_t refusal = 0;
+        if (parsed.endpoint != kControlDevice && !session->HasEndpoint(parsed.endpoint))
+            refusal = kErrorFileNotFound;
+        else if (session->openFiles.count(parsed.endpoint) != 0)
+            refusal = kErrorSharingViolation;  // share mode 0: each file is open once at a time
+        if (refusal != 0) {
+            unused = std::move(session);
+            SetLastError(refusal);
+        } else {
+            session->openFiles.insert(parsed.endpoint);
+            object->session = std::move(session);
+            Handle h = reinterpret_cast<Handle>(nextHandle_);
+            nextHandle_ += 4;
+            objects_.emplace(h, std::move(object));
+            return h;
+        }
+    }
+    return InvalidHandle();
+}
+
+bool UsbDriver::Close(Handle h) {
+    std::shared_ptr<Object> object = Remove(h);
+    if (!object) return Fail(kErrorInvalidHandle);
+    if (object->IsInPipe()) {
+        // Settles every read of the pipe: their buffers may go right after.
+        object->session->usb->CancelTransfers(object->endpoint);
+        if (object->stalled->exchange(false)) object->session->usb->ClearHalt(object->endpoint);
+    }
+    return true;
+}
+
+}  // namespace fpcard::platform::usb

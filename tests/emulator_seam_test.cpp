@@ -1,0 +1,110 @@
+// The emulator at the seam: what its USB transport and its seam-level
+// layer add to the driver-shaped calls.
+
+#include <fpcard/CUSB.h>
+#include <fpcard/backend/Driver.h>
+#include <fpcard/emulator/Emulator.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fpcard::testing {
+namespace {
+
+using namespace fpcard::platform;
+
+class EmulatorSeam : public ::testing::Test {
+protected:
+    emulator::Emulator emu;
+    Driver& driver = ActiveDriver();
+
+    // The IN pipe of a NAVIK module, opened for overlapped reads, and an event.
+    void OpenPipe() {
+        emulator::ModuleConfig config;
+        config.type = 22;
+        emu.AddModule(config);
+        pipe = driver.Open("\\\\.\\NAVIK\\86", kGenericRead | kGenericWrite, 0, kOpenExisting, kFlagOverlapped);
+        ASSERT_TRUE(IsOpen(pipe));
+        event = driver.NewEvent(false, false);
+        async.event = event;
+    }
+    void ClosePipe() {
+        driver.Close(event);
+        driver.Close(pipe);
+        EXPECT_TRUE(emu.Resources().Clean());
+    }
+
+    Handle pipe = nullptr;
+    Handle event = nullptr;
+    AsyncRecord async{};
+    std::uint8_t buffer[64] = {};
+};
+
+TEST_F(EmulatorSeam, ReadPendingWhenTheModuleIsUnpluggedEndsWithNoDevice) {
+    OpenPipe();
+    std::uint32_t n = 0;
+    ASSERT_FALSE(driver.Read(pipe, buffer, sizeof buffer, &n, &async));
+    ASSERT_EQ(driver.LastError(), kErrorIoPending);
+    EXPECT_EQ(emu.Resources().transfers, 1);
+    emu.UnplugAll();
+    EXPECT_EQ(driver.Wait(event, 3000), kWaitObject0);
+    EXPECT_EQ(async.internal, kErrorDeviceNotConnected);
+    EXPECT_EQ(async.internalHigh, 0u);
+    ClosePipe();
+}
+
+TEST_F(EmulatorSeam, CancelledReadsHoldStatus995) {
+    OpenPipe();
+    std::uint32_t n = 0;
+    for (bool held : {false, true}) {
+        if (held) emu.Faults().PendRead(2);  // the second read stays pending at the seam
+        async.internal = 0;
+        ASSERT_FALSE(driver.Read(pipe, buffer, sizeof buffer, &n, &async));
+        EXPECT_EQ(driver.Wait(event, 3000), kWaitTimeout);
+        ASSERT_TRUE(driver.Cancel(pipe));
+        EXPECT_EQ(async.internal, kErrorOperationAborted) << held;
+        EXPECT_EQ(emu.Resources().transfers, 0) << held;
+    }
+    EXPECT_EQ(emu.ElapsedMs(), 6000u);
+    ClosePipe();
+}
+
+TEST_F(EmulatorSeam, ListedDevicesSayWhereTheySit) {
+    emu.AddForeignDevice({"PCI\\VEN_8086&DEV_1234"});
+    emu.AddModule();
+    Handle list = driver.DeviceListOpen(kListPresent | kListAllClasses);
+    DeviceInfoRecord record{};
+    record.size = sizeof record;
+    ASSERT_TRUE(driver.DeviceListEnum(list, 1, &record));
+    char location[32] = {};
+    std::uint32_t size = 0;
+    ASSERT_TRUE(driver.DeviceListProperty(list, &record, kPropertyLocation, reinterpret_cast<std::uint8_t*>(location),
+                                          sizeof location, &size));
+    EXPECT_STREQ(location, "bus 1 port 2");
+    EXPECT_EQ(size, sizeof("bus 1 port 2"));
+    driver.DeviceListClose(list);
+}
+
+TEST_F(EmulatorSeam, EmptyRawPropertyIsAnEmptyList) {
+    emu.AddForeignDevice({"unused"});
+    emu.SetLastDeviceRawProperty({}, 0);  // no bytes at all (UndefinedBehaviorSanitizer watches the copy)
+    emu.AddModule();
+    CUSB device(16);
+    EXPECT_TRUE(device.FindExistingDevice());
+    EXPECT_STREQ(device.devicePath, "\\\\.\\NAVIK");
+    EXPECT_TRUE(emu.Resources().Clean());
+}
+
+TEST_F(EmulatorSeam, MemoryNotAskedToBeZeroedHoldsAPattern) {
+    for (bool zero : {false, true}) {
+        auto* block = static_cast<std::uint8_t*>(driver.Alloc(32, zero));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(std::vector<std::uint8_t>(block, block + 32), std::vector<std::uint8_t>(32, zero ? 0x00 : 0xA5));
+        driver.Free(block);
+    }
+}
+
+}  // namespace
+}  // namespace fpcard::testing

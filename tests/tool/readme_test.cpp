@@ -1,0 +1,45 @@
+// Every fpcard example of the README runs as shown: the indented lines of
+// its "Command-line tool" section that start with "fpcard", in order, in
+// one folder, through the shell.
+
+#include "ToolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fpcard::tool::testing {
+namespace {
+
+std::vector<std::string> ReadmeExamples() {
+    std::ifstream readme(FPCARD_README_PATH);
+    std::vector<std::string> examples;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## Command-line tool";
+        if (inSection && line.rfind("    fpcard ", 0) == 0) examples.push_back(line.substr(4));
+    }
+    return examples;
+}
+
+class Readme : public ToolTest {};
+
+TEST_F(Readme, EveryExampleRunsAsShown) {
+    const std::vector<std::string> examples = ReadmeExamples();
+    ASSERT_GE(examples.size(), 20u) << "the README's examples were not found";
+    for (const std::string& example : examples) {
+        const ToolResult result = Shell(example);
+        EXPECT_EQ(result.exitCode, 0) << example << "\n" << result.err;
+        EXPECT_TRUE(result.err.empty()) << example << "\n" << result.err;
+    }
+    // The restored card holds what the first one held, block 0 aside.
+    const std::vector<std::uint8_t> a = ReadFile("a.mfd"), b = ReadFile("b.mfd");
+    ASSERT_EQ(a.size(), 4096u);
+    ASSERT_EQ(b.size(), 4096u);
+    EXPECT_TRUE(std::equal(a.begin() + 16, a.end(), b.begin() + 16));
+    EXPECT_NE(a[0], b[0]);
+}
+
+}  // namespace
+}  // namespace fpcard::tool::testing
