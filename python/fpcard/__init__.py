@@ -44,6 +44,7 @@ from ._fpcard import (
     TransportError,
     WrongCard,
     find_model,
+    gates_for,
     models,
     modules,
     open,
@@ -51,7 +52,7 @@ from ._fpcard import (
 from . import emulator
 
 __all__ = [
-    "open", "modules", "models", "find_model",
+    "open", "modules", "models", "find_model", "gates_for",
     "Module", "Identity", "ModelInfo", "ReaderGates", "AttachedModule", "SensorMemory",
     "Reader", "Card", "IsoDep",
     "Error", "NoModule", "PermissionDenied", "Busy", "NotSupported", "NoCard", "Timeout",

@@ -213,6 +213,23 @@ void BindCard(py::module_& m) {
                 "that opened its sector. progress(done, total) is called after each block.")
                 .c_str())
         .def(
+            "dump_partial",
+            [](CardView& self, const py::object& keys, const std::string& keyType, const py::object& progress) {
+                const KeySet set = ToKeySet(keys, keyType);
+                ProgressBridge bridge(progress);
+                DumpOptions options;
+                options.keepGoing = true;
+                options.progress = bridge.Function();
+                Result<CardDump> dump = Blocking([&] { return ReaderOf(self.handle).Dump(set, options); });
+                bridge.RaiseIfFailed();
+                CardDump done = Take(std::move(dump));
+                return py::make_tuple(AsBytes(done.bytes), done.unreadableSectors);
+            },
+            py::arg("keys") = py::none(), py::arg("key_type") = "a", py::arg("progress") = py::none(),
+            Doc("As dump(), but carries on past sectors no key opens: (the dump with those sectors left zero, "
+                "the list of their numbers).")
+                .c_str())
+        .def(
             "restore",
             [](CardView& self, const py::object& data, const py::object& keys, const std::string& keyType,
                bool force, bool compareUid, const py::object& progress) {

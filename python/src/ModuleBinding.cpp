@@ -140,6 +140,8 @@ void BindModule(py::module_& m) {
             return std::vector<int>(a.types.begin(), a.types.end()); }, "The type codes served by its link.")
         .def("__repr__", [](const AttachedModule& a) { return "<fpcard.AttachedModule " + a.path + ">"; });
 
+    m.def("gates_for", &GatesFor, py::arg("type"), py::arg("protocol_level"),
+          "Which card-reader operations a module of this type and protocol level can run.");
     m.def("models", &AllModels, "Every model of the library's table, by type code.");
     m.def("find_model", &FindModel, py::arg("type"), "The ModelInfo of a type code, or None.");
     m.def("modules", [] { return Take(Blocking([] { return ListModules(); })); },

@@ -43,6 +43,18 @@ def test_card_session_dump_restore_onto_another_card_and_dump_again(emu):
     assert again[16:] == dump[16:]
 
 
+def test_partial_dump_leaves_unopened_sectors_zero_and_names_them(module):
+    card = module.reader.card()
+    card.write_block(9, b"\x11" * 16)
+    card.write_trailer(2, KEY + bytes.fromhex("FF078069") + KEY)
+    with pytest.raises(fpcard.CardRefused):
+        card.dump()
+    dump, unreadable = card.dump_partial()
+    assert unreadable == [2]
+    assert dump[16 * 8:16 * 12] == bytes(64)
+    assert card.dump(keys=[TRANSPORT, KEY])[16 * 9:16 * 10] == b"\x11" * 16
+
+
 def test_iso_dep_session_exchanges_apdus(emu):
     emu.add_module(type=24, card="iso14443-4")
     with fpcard.open() as module:
