@@ -72,6 +72,18 @@ private:
 
 Reader& ReaderOf(const ModulePtr& handle) { return handle->Reader(); }
 
+CardDump DumpCard(CardView& self, const py::object& keys, const std::string& keyType, const py::object& progress,
+                  bool keepGoing) {
+    const KeySet set = ToKeySet(keys, keyType);
+    ProgressBridge bridge(progress);
+    DumpOptions options;
+    options.keepGoing = keepGoing;
+    options.progress = bridge.Function();
+    Result<CardDump> dump = Blocking([&] { return ReaderOf(self.handle).Dump(set, options); });
+    bridge.RaiseIfFailed();
+    return Take(std::move(dump));
+}
+
 constexpr const char* kKeysDoc =
     " keys: None (the transport key FF FF FF FF FF FF), one 6-byte key, or a list of keys to try;"
     " key_type: \"a\" or \"b\".";
@@ -200,13 +212,7 @@ void BindCard(py::module_& m) {
         .def(
             "dump",
             [](CardView& self, const py::object& keys, const std::string& keyType, const py::object& progress) {
-                const KeySet set = ToKeySet(keys, keyType);
-                ProgressBridge bridge(progress);
-                DumpOptions options;
-                options.progress = bridge.Function();
-                Result<CardDump> dump = Blocking([&] { return ReaderOf(self.handle).Dump(set, options); });
-                bridge.RaiseIfFailed();
-                return AsBytes(Take(std::move(dump)).bytes);
+                return AsBytes(DumpCard(self, keys, keyType, progress, false).bytes);
             },
             py::arg("keys") = py::none(), py::arg("key_type") = "a", py::arg("progress") = py::none(),
             Doc("The whole card, 16 bytes a block in block order (the .mfd layout); each trailer holds the key "
@@ -215,15 +221,8 @@ void BindCard(py::module_& m) {
         .def(
             "dump_partial",
             [](CardView& self, const py::object& keys, const std::string& keyType, const py::object& progress) {
-                const KeySet set = ToKeySet(keys, keyType);
-                ProgressBridge bridge(progress);
-                DumpOptions options;
-                options.keepGoing = true;
-                options.progress = bridge.Function();
-                Result<CardDump> dump = Blocking([&] { return ReaderOf(self.handle).Dump(set, options); });
-                bridge.RaiseIfFailed();
-                CardDump done = Take(std::move(dump));
-                return py::make_tuple(AsBytes(done.bytes), done.unreadableSectors);
+                const CardDump dump = DumpCard(self, keys, keyType, progress, true);
+                return py::make_tuple(AsBytes(dump.bytes), dump.unreadableSectors);
             },
             py::arg("keys") = py::none(), py::arg("key_type") = "a", py::arg("progress") = py::none(),
             Doc("As dump(), but carries on past sectors no key opens: (the dump with those sectors left zero, "
