@@ -41,9 +41,13 @@ struct EmulatorHandle : std::enable_shared_from_this<EmulatorHandle> {
         return open;
     }
 
-    emu::Emulator& Get() {
-        if (!emulator) throw py::value_error("the emulator is closed");
-        return *emulator;
+    // Runs `f` on the emulator under the device lock (which close() takes too).
+    template <typename F>
+    auto Run(F&& f) -> decltype(f(std::declval<emu::Emulator&>())) {
+        return Blocking([&]() -> decltype(f(std::declval<emu::Emulator&>())) {
+            if (!emulator) throw py::value_error("the emulator is closed");
+            return f(*emulator);
+        });
     }
     void Close() {
         if (!emulator) return;
@@ -73,8 +77,7 @@ struct EmulatedModule {
     // Runs `f` on the module model under the device lock.
     template <typename F>
     auto With(F&& f) -> decltype(f(std::declval<emu::ModuleModel&>())) {
-        emu::Emulator& emulator = owner->Get();
-        return Blocking([&]() -> decltype(f(std::declval<emu::ModuleModel&>())) {
+        return owner->Run([&](emu::Emulator& emulator) -> decltype(f(std::declval<emu::ModuleModel&>())) {
             if (index >= emulator.ModuleCount()) throw std::out_of_range("the emulated module was unplugged");
             return f(emulator.Module(index));
         });
@@ -263,8 +266,7 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
                 config.protocolLevel = static_cast<std::uint8_t>(protocolLevel);
                 config.card = ParseCard(card);
                 config.seed = seed;
-                emu::Emulator& emulator = self->Get();
-                const std::size_t index = Blocking([&] {
+                const std::size_t index = self->Run([&](emu::Emulator& emulator) {
                     emulator.AddModule(config).Sensor().SetBlank(blank);
                     return emulator.ModuleCount() - 1;
                 });
@@ -278,8 +280,7 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
         .def_property_readonly(
             "modules",
             [](EmulatorPtr self) {
-                emu::Emulator& emulator = self->Get();
-                const std::size_t count = Blocking([&] { return emulator.ModuleCount(); });
+                const std::size_t count = self->Run([](emu::Emulator& emulator) { return emulator.ModuleCount(); });
                 std::vector<EmulatedModule> modules;
                 for (std::size_t i = 0; i < count; ++i) modules.push_back(EmulatedModule{self, i});
                 return modules;
@@ -290,10 +291,9 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
             [](EmulatorHandle& self, const py::args& faults, std::uint32_t error) {
                 std::vector<std::string> texts;
                 for (const py::handle fault : faults) texts.push_back(fault.cast<std::string>());
-                emu::Emulator& emulator = self.Get();
                 emu::FaultPlan plan;
                 for (const std::string& text : texts) Arm(plan, text, error);
-                Blocking([&] {
+                self.Run([&](emu::Emulator& emulator) {
                     emulator.ResetLog();
                     emulator.Faults() = plan;
                 });
@@ -304,14 +304,12 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
             "is timeout (a read that never completes), short-read (a read that delivers one byte), read, write, "
             "control, open or alloc (that call fails with the system error code `error`).")
         .def_property_readonly("elapsed_ms", [](EmulatorHandle& self) {
-            emu::Emulator& emulator = self.Get();
-            return Blocking([&] { return emulator.ElapsedMs(); }); },
+            return self.Run([](emu::Emulator& emulator) { return emulator.ElapsedMs(); }); },
             "Simulated milliseconds spent in waits and pauses.")
         .def_property_readonly(
             "resources",
             [](EmulatorHandle& self) {
-                emu::Emulator& emulator = self.Get();
-                const emu::Accounting open = Blocking([&] { return emulator.Resources(); });
+                const emu::Accounting open = self.Run([](emu::Emulator& emulator) { return emulator.Resources(); });
                 py::dict out;
                 out["device_handles"] = open.deviceHandles;
                 out["pipe_handles"] = open.pipeHandles;
@@ -323,8 +321,7 @@ emu.inject("timeout@1") makes calls fail the way hardware can.)");
             },
             "Handles, events, device lists, pending reads and allocations open right now.")
         .def("unplug_all", [](EmulatorHandle& self) {
-            emu::Emulator& emulator = self.Get();
-            Blocking([&] { emulator.UnplugAll(); }); }, "Unplugs every module.");
+            self.Run([](emu::Emulator& emulator) { emulator.UnplugAll(); }); }, "Unplugs every module.");
 }
 
 }  // namespace fpcard::python
