@@ -58,3 +58,36 @@ def test_no_blocking_call_holds_the_gil(emu):
         module.close()
     assert watch.calls > 500
     assert watch.calls_with_gil == 0
+
+
+def test_threads_share_modules_while_callbacks_take_the_gil(emu):
+    # One thread dumps a card with a progress callback (which takes the GIL
+    # inside the blocking call), the other captures on a second module;
+    # neither may wait for the other forever, and each gets what it gets alone.
+    import threading
+
+    emu.add_module(type=24, card="1k", seed=1)
+    emu.add_module(type=22, seed=2)
+    card_module, image_module = fpcard.open(24), fpcard.open(22)
+    expected_dump = card_module.reader.card().dump()
+    expected_image = image_module.capture("small").tobytes()
+    results = {"dumps": [], "images": [], "progress": 0}
+
+    def dumps():
+        card = card_module.reader.card()
+        for _ in range(5):
+            results["dumps"].append(card.dump(progress=lambda done, total: results.__setitem__(
+                "progress", results["progress"] + 1)))
+
+    def captures():
+        for _ in range(20):
+            results["images"].append(image_module.capture("small").tobytes())
+
+    threads = [threading.Thread(target=dumps, daemon=True), threading.Thread(target=captures, daemon=True)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=60)
+    assert not any(thread.is_alive() for thread in threads)
+    assert results["dumps"] == [expected_dump] * 5 and results["progress"] == 5 * 64
+    assert results["images"] == [expected_image] * 20
