@@ -82,6 +82,19 @@ struct Reader::KeyedRun {
         return Refusal(reader, what, target, sector, candidates.size());
     }
 
+    // A keyed command on one block: the operation gets the sector and the
+    // block within it.
+    using BlockOperation =
+        std::function<unsigned char(unsigned char keyType, unsigned char sector, unsigned char within, unsigned char* key)>;
+    static Result<Candidate> RunOnBlock(Reader& reader, unsigned block, const KeySet& keys, const std::string& what,
+                                        const BlockOperation& operation) {
+        const unsigned sector = CardLayout::SectorOf(block);
+        const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
+        return Run(reader, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
+            return operation(type, static_cast<unsigned char>(sector), within, key);
+        });
+    }
+
     // Why the card refused: no card, a card without that block, a card
     // without MIFARE Classic memory, or the keys and access conditions.
     static Error Refusal(Reader& reader, const std::string& what, const Target& target, unsigned sector,
@@ -129,13 +142,11 @@ struct Reader::KeyedRun {
         if (Status ok = CheckBlock(block, what); !ok) return ok;
         if (amount < 0) return Fault(Reason::InvalidArgument, what + ": the amount must not be negative");
         CUSB& device = reader.module_.Device();
-        const unsigned sector = CardLayout::SectorOf(block);
-        const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
         unsigned char bytes[4];
         for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(amount) >> (8 * i));
-        Result<Candidate> done =
-            Run(reader, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
-                return (device.*command)(type, static_cast<unsigned char>(sector), within, key, bytes, 0);
+        Result<Candidate> done = RunOnBlock(
+            reader, block, keys, what, [&](unsigned char type, unsigned char sector, unsigned char within, unsigned char* key) {
+                return (device.*command)(type, sector, within, key, bytes, 0);
             });
         if (!done) return ValueRefusal(reader, block, keys, done.error());
         return {};
@@ -158,13 +169,11 @@ Result<Block> Reader::ReadBlock(unsigned block, const KeySet& keys) {
     const std::string what = "cannot read block " + std::to_string(block);
     if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok.error();
     CUSB& device = module_.Device();
-    const unsigned sector = CardLayout::SectorOf(block);
-    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
     unsigned char data[READER_MAX_DATA] = {};
     unsigned short length = 0;
-    Result<Candidate> opened =
-        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
-            return device.ReadBlock(type, static_cast<unsigned char>(sector), within, key, data, &length, 0);
+    Result<Candidate> opened = KeyedRun::RunOnBlock(
+        *this, block, keys, what, [&](unsigned char type, unsigned char sector, unsigned char within, unsigned char* key) {
+            return device.ReadBlock(type, sector, within, key, data, &length, 0);
         });
     if (!opened) return opened.error();
     if (length != 16)
@@ -201,12 +210,33 @@ Status Reader::WriteBlock(unsigned block, const Block& data, const KeySet& keys)
     const std::string what = "cannot write block " + std::to_string(block);
     if (Status ok = KeyedRun::CheckBlock(block, what); !ok) return ok;
     CUSB& device = module_.Device();
-    const unsigned sector = CardLayout::SectorOf(block);
-    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
     Block bytes = data;
+    Result<Candidate> done = KeyedRun::RunOnBlock(
+        *this, block, keys, what, [&](unsigned char type, unsigned char sector, unsigned char within, unsigned char* key) {
+            return device.WriteBlock(type, sector, within, key, bytes.data(), 0);
+        });
+    if (!done) return done.error();
+    return {};
+}
+
+Status Reader::WriteSector(unsigned sector, const std::vector<Block>& data, const KeySet& keys) {
+    const std::string what = "cannot write sector " + std::to_string(sector);
+    if (Status ok = KeyedRun::CheckSector(sector, what); !ok) return ok;
+    const unsigned first = CardLayout::FirstBlockOf(sector);
+    if (data.size() + 1 != CardLayout::BlocksIn(sector))
+        return Fault(Reason::InvalidArgument, what + ": it has " + std::to_string(CardLayout::BlocksIn(sector) - 1) +
+                                                  " data blocks, not " + std::to_string(data.size()));
+    if (CardLayout::BlocksIn(sector) != 4) {
+        for (std::size_t i = 0; i < data.size(); ++i)
+            if (Status written = WriteBlock(first + static_cast<unsigned>(i), data[i], keys); !written) return written;
+        return {};
+    }
+    CUSB& device = module_.Device();
+    unsigned char bytes[48];
+    for (std::size_t i = 0; i < data.size(); ++i) std::copy(data[i].begin(), data[i].end(), bytes + 16 * i);
     Result<Candidate> done =
-        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
-            return device.WriteBlock(type, static_cast<unsigned char>(sector), within, key, bytes.data(), 0);
+        KeyedRun::Run(*this, sector, keys, what, {"sector", sector, first}, [&](unsigned char type, unsigned char* key) {
+            return device.WriteSector(type, static_cast<unsigned char>(sector), key, bytes, 0);
         });
     if (!done) return done.error();
     return {};
@@ -238,13 +268,11 @@ Result<std::int32_t> Reader::ReadValue(unsigned block, const KeySet& keys) {
         return Fault(Reason::NotAValueBlock, what + ": it is the trailer of sector " +
                                                  std::to_string(CardLayout::SectorOf(block)));
     CUSB& device = module_.Device();
-    const unsigned sector = CardLayout::SectorOf(block);
-    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
     unsigned char data[READER_MAX_DATA] = {};
     unsigned short length = 0;
-    Result<Candidate> opened =
-        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
-            return device.ReadValue(type, static_cast<unsigned char>(sector), within, key, data, &length, 0);
+    Result<Candidate> opened = KeyedRun::RunOnBlock(
+        *this, block, keys, what, [&](unsigned char type, unsigned char sector, unsigned char within, unsigned char* key) {
+            return device.ReadValue(type, sector, within, key, data, &length, 0);
         });
     if (!opened) return KeyedRun::ValueRefusal(*this, block, keys, opened.error());
     if (length != 4)
@@ -264,13 +292,11 @@ Status Reader::InitValue(unsigned block, std::int32_t value, const KeySet& keys)
                                                               : "the trailer of sector " +
                                                                     std::to_string(CardLayout::SectorOf(block))));
     CUSB& device = module_.Device();
-    const unsigned sector = CardLayout::SectorOf(block);
-    const auto within = static_cast<unsigned char>(block - CardLayout::FirstBlockOf(sector));
     unsigned char bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
-    Result<Candidate> done =
-        KeyedRun::Run(*this, sector, keys, what, {"block", block, block}, [&](unsigned char type, unsigned char* key) {
-            return device.PreValue(type, static_cast<unsigned char>(sector), within, key, bytes, 0);
+    Result<Candidate> done = KeyedRun::RunOnBlock(
+        *this, block, keys, what, [&](unsigned char type, unsigned char sector, unsigned char within, unsigned char* key) {
+            return device.PreValue(type, sector, within, key, bytes, 0);
         });
     if (!done) return done.error();
     return {};

@@ -5,6 +5,7 @@
 #include <fpcard/Module.h>
 
 #include "application/Failure.h"
+#include "device/ModelTable.h"
 #include "device/PipeNames.h"
 #include "platform/Platform.h"
 
@@ -42,8 +43,11 @@ Result<Module> Module::Open(int type) {
 }
 
 Result<Module> Module::Open(const AttachedModule& attached) {
-    if (attached.path.empty() || attached.path.size() >= sizeof(CUSB::devicePath))
-        return Fault(Reason::InvalidArgument, "'" + attached.path + "' is no module path");
+    // Only the control device of a known link: the path reaches the driver.
+    bool known = false;
+    for (const detail::DeviceLink* link : detail::kAllLinks)
+        known = known || attached.path == std::string("\\\\.\\") + link->name;
+    if (!known) return Fault(Reason::InvalidArgument, "'" + attached.path + "' is no module path");
     // A type code of the link spares a discovery run.
     auto device = attached.types.empty() ? std::make_unique<CUSB>(-1) : std::make_unique<CUSB>(attached.types.front());
     std::memset(device->devicePath, 0, sizeof device->devicePath);
@@ -60,11 +64,15 @@ Status Module::Start() {
     const bool opened = device.USBOn();
     device.USBOff();
     if (!opened) return ModuleFailure(device, "cannot open the module", Reason::NoModule, "it is not attached");
-    BeginCall();
-    if (!device.Init(0, identity_.reply.data()))
-        return ModuleFailure(device, "cannot identify the module", Reason::ModuleRefused,
-                             "it refused the identification request");
     std::copy(std::begin(device.deviceDescriptor), std::end(device.deviceDescriptor), identity_.descriptor.begin());
+    BeginCall();
+    if (!device.Init(0, identity_.reply.data())) {
+        if (application::TraceShowsFailure())
+            return ModuleFailure(device, "cannot identify the module", Reason::TransportError, "");
+        identity_.reply = {};
+        return {};  // refused: the module still captures
+    }
+    identity_.identified = true;
     identity_.type = device.deviceType;
     identity_.protocolLevel = device.protocolLevel;
     identity_.model = FindModel(device.deviceType);

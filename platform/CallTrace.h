@@ -6,6 +6,8 @@
 // ran out. The forwarders of platform/Platform.h note it; a caller clears
 // it before an operation and reads it after.
 
+#include <fpcard/Export.h>
+
 #include <cstdint>
 
 namespace fpcard::platform {
@@ -16,9 +18,9 @@ struct CallTrace {
     bool timedOut = false;            // a wait ran out, or a read timed out
 };
 
-inline thread_local CallTrace tCallTrace;
-
-inline CallTrace& Trace() { return tCallTrace; }
-inline void ClearTrace() { tCallTrace = CallTrace{}; }
+// The calling thread's trace. Reaching it leaves the system's last error
+// as it was, so that the caller can still read it.
+FPCARD_API CallTrace& Trace();
+FPCARD_API void ClearTrace();
 
 }  // namespace fpcard::platform

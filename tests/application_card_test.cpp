@@ -10,6 +10,10 @@
 #include <fpcard/emulator/Reader.h>
 #include <fpcard/emulator/Sensor.h>
 
+#include "support/CardReader.h"
+
+#include "support/Results.h"
+
 #include <gtest/gtest.h>
 
 namespace fpcard::testing {
@@ -76,7 +80,7 @@ TEST_F(ApplicationCard, KindComesFromWhatTheCardAnswers) {
     Result<Module> module = Module::Open();
     Reader reader(*module);
     EXPECT_FALSE(*reader.CardPresent());
-    EXPECT_EQ(reader.Serial().error().reason, Reason::NoCard);
+    EXPECT_EQ(ReasonOf(reader.Serial()), Reason::NoCard);
 }
 
 TEST_F(ApplicationCard, KeysAreTriedInTurnAndTheWorkingOneFirstNextTime) {
@@ -89,7 +93,7 @@ TEST_F(ApplicationCard, KeysAreTriedInTurnAndTheWorkingOneFirstNextTime) {
     std::fill(trailer.begin() + 10, trailer.end(), 0xFF);
     ASSERT_TRUE(reader.WriteTrailer(1, trailer, KeySet{}));
 
-    const KeySet keys{{Key{1, 1, 1, 1, 1, 1}, kTransportKey, siteKey}, KeyType::A, {}};
+    const KeySet keys{{Key{1, 1, 1, 1, 1, 1}, fpcard::kTransportKey, siteKey}, KeyType::A, {}};
     model_->Reader().ClearExchanges();
     ASSERT_TRUE(reader.ReadBlock(4, keys));
     EXPECT_EQ(model_->Reader().Exchanges().size(), 3u);  // the third key opened sector 1
@@ -140,7 +144,7 @@ TEST_F(ApplicationCard, DumpAndRestoreFollowTheCardRules) {
     Result<Module> second = Module::Open();
     ASSERT_TRUE(second);
     Reader target(*second);
-    EXPECT_EQ(target.Restore(dump->bytes, KeySet{}).error().reason, Reason::WrongCard);
+    EXPECT_EQ(ReasonOf(target.Restore(dump->bytes, KeySet{})), Reason::WrongCard);
     std::vector<unsigned> writes;
     RestoreOptions force;
     force.force = true;
@@ -158,8 +162,28 @@ TEST_F(ApplicationCard, DumpAndRestoreFollowTheCardRules) {
     std::vector<std::uint8_t> broken = dump->bytes;
     broken[16 * 7 + 6] = 0x00;
     other.Module().Reader().ClearExchanges();
-    EXPECT_EQ(target.Restore(broken, KeySet{}).error().reason, Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(target.Restore(broken, KeySet{})), Reason::InvalidArgument);
     EXPECT_TRUE(other.Module().Reader().Exchanges().empty());
+}
+
+// A small sector goes in one command: a block the card refuses leaves the
+// others as they were.
+TEST_F(ApplicationCard, ASectorWriteIsWholeOrNothing) {
+    Module& module = Open();
+    Reader reader(module);
+    Block trailer{};
+    std::fill(trailer.begin(), trailer.end(), 0xFF);
+    // Block 2 of sector 3 read-only (condition 010), the others as shipped.
+    trailer[6] = 0xBF, trailer[7] = 0x07, trailer[8] = 0x84, trailer[9] = 0x69;
+    ASSERT_TRUE(AccessBitsConsistent(trailer));
+    ASSERT_TRUE(reader.WriteTrailer(3, trailer, KeySet{}));
+    Block ones{};
+    ones.fill(0x11);
+    EXPECT_EQ(ReasonOf(reader.WriteSector(3, {ones, ones, ones}, KeySet{})), Reason::CardRefused);
+    EXPECT_EQ((*reader.ReadBlock(12, KeySet{}))[0], 0x00);
+    EXPECT_EQ(ReasonOf(reader.WriteSector(3, {ones}, KeySet{})), Reason::InvalidArgument);
+    ASSERT_TRUE(reader.WriteSector(2, {ones, ones, ones}, KeySet{}));
+    EXPECT_EQ((*reader.ReadBlock(10, KeySet{}))[15], 0x11);
 }
 
 TEST_F(ApplicationCard, KeepGoingLeavesUnreadableSectorsZeroAndListsThem) {
@@ -170,7 +194,7 @@ TEST_F(ApplicationCard, KeepGoingLeavesUnreadableSectorsZeroAndListsThem) {
     trailer[6] = 0xFF, trailer[7] = 0x07, trailer[8] = 0x80, trailer[9] = 0x69;
     std::fill(trailer.begin() + 10, trailer.end(), 0x42);
     for (unsigned sector : {2u, 5u}) ASSERT_TRUE(reader.WriteTrailer(sector, trailer, KeySet{}));
-    EXPECT_EQ(reader.Dump(KeySet{}).error().reason, Reason::CardRefused);
+    EXPECT_EQ(ReasonOf(reader.Dump(KeySet{})), Reason::CardRefused);
     DumpOptions options;
     options.keepGoing = true;
     const Result<CardDump> dump = reader.Dump(KeySet{}, options);
@@ -186,10 +210,10 @@ TEST_F(ApplicationCard, ValueBlocks) {
     ASSERT_TRUE(reader.Decrement(5, 1, KeySet{}));
     ASSERT_TRUE(reader.Increment(5, 10, KeySet{}));
     EXPECT_EQ(*reader.ReadValue(5, KeySet{}), 109);
-    EXPECT_EQ(reader.Increment(6, 1, KeySet{}).error().reason, Reason::NotAValueBlock);
-    EXPECT_EQ(reader.Decrement(5, -1, KeySet{}).error().reason, Reason::InvalidArgument);
-    EXPECT_EQ(reader.InitValue(7, 1, KeySet{}).error().reason, Reason::InvalidArgument);
-    EXPECT_EQ(reader.ReadValue(300, KeySet{}).error().reason, Reason::OutOfRange);
+    EXPECT_EQ(ReasonOf(reader.Increment(6, 1, KeySet{})), Reason::NotAValueBlock);
+    EXPECT_EQ(ReasonOf(reader.Decrement(5, -1, KeySet{})), Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(reader.InitValue(7, 1, KeySet{})), Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(reader.ReadValue(300, KeySet{})), Reason::OutOfRange);
 }
 
 // The card answers in chained blocks of 5 bytes after two waiting-time
@@ -249,6 +273,31 @@ TEST_F(ApplicationCard, WaitingForAFingerPollsOnTheSimulatedClock) {
     ASSERT_TRUE(blank);
     EXPECT_TRUE(blank->blank);
     EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(), [](auto p) { return p == 255; }));
+}
+
+// Replies the module makes up: lengths and blocks that make no sense are
+// reported as transport errors, never copied past what they hold.
+TEST_F(ApplicationCard, AnswersThatMakeNoSenseAreTransportErrors) {
+    Module& module = Open(CardKind::Iso14443_4);
+    Reader reader(module);
+    emulator::ReaderModel& model = model_->Reader();
+    const auto reply = [](std::uint8_t status, const Bytes& data) { return testing::ReplyBlock(status, data); };
+
+    model.QueueRawAnswer(reply(0x00, {}));                  // field on
+    model.QueueRawAnswer(reply(0x00, {0x04, 0x00, 0x01}));  // a three-byte ATQA
+    EXPECT_EQ(ReasonOf(reader.Detect()), Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, Bytes(15, 0x11)));     // a block of 15 bytes
+    EXPECT_EQ(ReasonOf(reader.ReadBlock(4, KeySet{})), Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, Bytes(11, 0x22)));     // an eleven-byte serial number
+    EXPECT_EQ(ReasonOf(reader.Serial()), Reason::TransportError);
+
+    Result<IsoDepSession> session = reader.OpenIsoDep();
+    ASSERT_TRUE(session) << session.error().message;
+    model.QueueRawAnswer(reply(0x00, {0x0B, 0x00, 0x90, 0x00}));  // the wrong block number
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::TransportError);
+    model.QueueRawAnswer(reply(0x00, {0xF2}));                    // S(WTX) without its multiplier
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::TransportError);
+    EXPECT_TRUE(emu_.Resources().Clean());
 }
 
 }  // namespace

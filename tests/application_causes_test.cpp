@@ -9,6 +9,8 @@
 #include <fpcard/emulator/Reader.h>
 #include <fpcard/emulator/Sensor.h>
 
+#include "support/Results.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,13 +161,32 @@ TEST(ApplicationCauses, OpeningNamesWhyTheModuleCannotBeHad) {
         }
         Result<Module> module = Module::Open();
         ASSERT_FALSE(module);
-        EXPECT_EQ(module.error().reason, c.expected) << c.openError << ": " << module.error().message;
+        EXPECT_EQ(ReasonOf(module), c.expected) << c.openError << ": " << module.error().message;
     }
     emulator::Emulator emu;
-    EXPECT_EQ(Module::Open(13).error().reason, Reason::InvalidArgument);
+    EXPECT_EQ(ReasonOf(Module::Open(13)), Reason::InvalidArgument);
+    // A module that refuses to identify itself still captures; its card
+    // reader does not serve an unidentified module.
+    emu.AddModule().SetRequestFault(REQ_IDENTIFY, emulator::RequestFault::AnswerZero);
+    Result<Module> unnamed = Module::Open();
+    ASSERT_TRUE(unnamed) << unnamed.error().message;
+    EXPECT_FALSE(unnamed->Identify().identified);
+    EXPECT_TRUE(unnamed->Capture(ImageSize::Mini));
+    Reader reader(*unnamed);
+    const Error refused = reader.ReadBlock(4, KeySet{}).error();
+    EXPECT_EQ(refused.reason, Reason::NotSupported);
+    EXPECT_NE(refused.message.find("has not been identified"), std::string::npos);
+    emu.UnplugAll();
+    emu.AddModule();
+    emu.ResetLog();
+    emu.Faults().FailCall(CallKind::Control, 3);  // the identification request itself
+    const Result<Module> failed = Module::Open();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(ReasonOf(failed), Reason::TransportError);
+    EXPECT_NE(failed.error().message.find("cannot identify the module"), std::string::npos);
     // A Module that was never opened fails every call the same way.
     Module none;
-    EXPECT_EQ(none.Capture(ImageSize::Full).error().reason, Reason::NoModule);
+    EXPECT_EQ(ReasonOf(none.Capture(ImageSize::Full)), Reason::NoModule);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <fpcard/Module.h>
 #include <fpcard/emulator/Emulator.h>
 
+#include "support/Results.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ TEST(ApplicationModels, IdentityAndGatesOfEveryTypeAndLevel) {
             const Result<Block> block = reader.ReadBlock(4, KeySet{});
             EXPECT_EQ(block.ok(), expected.cardCommands);
             if (!block) {
-                EXPECT_EQ(block.error().reason, Reason::NotSupported);
+                EXPECT_EQ(ReasonOf(block), Reason::NotSupported);
             }
 
             if (level != 2) continue;  // the read path does not depend on the level
@@ -106,7 +108,7 @@ TEST(ApplicationModels, IdentityAndGatesOfEveryTypeAndLevel) {
             else EXPECT_EQ(ext->width, 2u * 128);
             const Result<Image> full = module->Capture(ImageSize::Full);
             if (In(kLargeFrame, type)) {
-                EXPECT_EQ(full.error().reason, Reason::NotSupported);
+                EXPECT_EQ(ReasonOf(full), Reason::NotSupported);
             } else {
                 ASSERT_TRUE(full) << full.error().message;
                 EXPECT_EQ(full->width, In(kSecondGeneration, type) ? FULL_IMAGE_WIDTH : 2u * 128);
@@ -140,8 +142,13 @@ TEST(ApplicationModels, ListedModulesOpenAndSayWhichTypesTheirLinkServes) {
     Result<Module> navik = Module::Open((*listed)[0]);
     ASSERT_TRUE(navik);
     EXPECT_EQ(navik->Identify().type, 22);
+    AttachedModule elsewhere = (*listed)[0];
+    for (const char* path : {"\\\\.\\NAVIK\\86", "C:\\Windows\\win.ini", "", "\\\\.\\NAVIKX"}) {
+        elsewhere.path = path;
+        EXPECT_EQ(ReasonOf(Module::Open(elsewhere)), Reason::InvalidArgument) << path;
+    }
     emu.SetDeviceListAvailable(false);
-    EXPECT_EQ(ListModules().error().reason, Reason::TransportError);
+    EXPECT_EQ(ReasonOf(ListModules()), Reason::TransportError);
 }
 
 }  // namespace

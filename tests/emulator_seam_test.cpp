@@ -97,6 +97,29 @@ TEST_F(EmulatorSeam, EmptyRawPropertyIsAnEmptyList) {
     EXPECT_TRUE(emu.Resources().Clean());
 }
 
+TEST_F(EmulatorSeam, ModulesOpenUnderTheHardwareIdsTheyEnumerateWith) {
+    struct Case {
+        std::uint8_t type;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {22, {"usb\\vid_7d3e&pid_4e1e"}},
+        {1, {"USB\\VID_7D3E&PID_4E13&MI_01"}},
+        {1, {"usb\\vid_7d3e&pid_4e13&mi_01"}},  // the interface an ID names, whatever its case
+    };
+    for (const Case& c : cases) {
+        emulator::Emulator own;
+        emulator::ModuleConfig config;
+        config.type = c.type;
+        config.hardwareIds = c.ids;
+        own.AddModule(config);
+        CUSB device(16);
+        unsigned char reply[4] = {};
+        EXPECT_TRUE(device.Init(0, reply)) << c.ids[0];
+        EXPECT_EQ(reply[0], c.type) << c.ids[0];
+        EXPECT_TRUE(own.Resources().Clean()) << c.ids[0];
+    }
+}
+
 TEST_F(EmulatorSeam, MemoryNotAskedToBeZeroedHoldsAPattern) {
     for (bool zero : {false, true}) {
         auto* block = static_cast<std::uint8_t*>(driver.Alloc(32, zero));

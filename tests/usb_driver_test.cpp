@@ -186,6 +186,18 @@ TEST_F(UsbDriverTest, ThreeFilesShareOneSessionThatClosesWithTheLast) {
     EXPECT_EQ(driver->LastError(), kErrorInvalidHandle);
 }
 
+TEST_F(UsbDriverTest, PipesOfADeviceConfiguredByTheOpenAreFound) {
+    const std::vector<UsbInterface> interfaces = transport.devices[0].interfaces;
+    transport.devices[0].interfaces.clear();  // not configured when listed
+    Handle device = OpenFile("\\\\.\\NAVIK");
+    ASSERT_TRUE(IsOpen(device));
+    transport.devices[0].interfaces = interfaces;  // the transport's open configured it
+    Handle in = OpenFile("\\\\.\\NAVIK\\86");
+    EXPECT_TRUE(IsOpen(in));
+    driver->Close(in);
+    driver->Close(device);
+}
+
 TEST_F(UsbDriverTest, OpenRefusals) {
     struct Case {
         const char* path;
@@ -232,7 +244,9 @@ TEST_F(UsbDriverTest, LinkOpensTheLastMatchingDeviceAndTheInterfaceItsIdNames) {
     corvinFirst.hardwareIds = {"USB\\VID_7D3E&PID_4E10", "USB\\VID_7D3E&PID_4E1E"};  // its first match decides
     UsbDeviceInfo composite = ModuleDevice(10, 0x4E13, 1);
     composite.hardwareIds = {"USB\\VID_7D3E&PID_4E13", "USB\\VID_7D3E&PID_4E13&MI_01"};
-    transport.devices = {ModuleDevice(7, 0x4E1E), other, corvinFirst, composite};
+    UsbDeviceInfo emptyFirst = ModuleDevice(11, 0x4E1E);
+    emptyFirst.hardwareIds = {"", "USB\\VID_7D3E&PID_4E1E"};  // the list ends at its empty string, for discovery too
+    transport.devices = {ModuleDevice(7, 0x4E1E), other, corvinFirst, composite, emptyFirst};
 
     Handle navik = OpenFile("\\\\.\\NAVIK");
     Handle quintrel = OpenFile("\\\\.\\QUINTREL\\86");
@@ -242,6 +256,20 @@ TEST_F(UsbDriverTest, LinkOpensTheLastMatchingDeviceAndTheInterfaceItsIdNames) {
     EXPECT_EQ(transport.opened[1], (std::pair<std::uint64_t, std::uint8_t>{10, 1}));
     driver->Close(navik);
     driver->Close(quintrel);
+}
+
+TEST_F(UsbDriverTest, FilesOpenedWhileAnotherModuleOfTheLinkArrivesStayOnTheFirst) {
+    Handle device = OpenFile("\\\\.\\NAVIK");
+    transport.devices.push_back(ModuleDevice(8, 0x4E1E));  // plugged in between two opens of one operation
+    Handle in = OpenFile("\\\\.\\NAVIK\\86");
+    ASSERT_TRUE(IsOpen(device) && IsOpen(in));
+    EXPECT_EQ(transport.opened.size(), 1u);
+    driver->Close(in);
+    driver->Close(device);
+    Handle next = OpenFile("\\\\.\\NAVIK");  // the next operation takes the last one listed
+    ASSERT_EQ(transport.opened.size(), 2u);
+    EXPECT_EQ(transport.opened[1].first, 8u);
+    driver->Close(next);
 }
 
 TEST_F(UsbDriverTest, VendorRequestIsAControlTransferWithAFourByteAnswer) {

@@ -92,6 +92,9 @@ Accounting DriverAdapter::Resources() const {
         case Kind::DeviceList: ++a.deviceLists; break;
         }
     }
+    // With no file open, a device the USB driver still holds open is a
+    // control device left open below the seam.
+    if (a.deviceHandles == 0 && a.pipeHandles == 0) a.deviceHandles = static_cast<int>(transport_.OpenSessions());
     a.transfers = static_cast<int>(transport_.PendingTransfers());
     a.allocations = static_cast<int>(allocations_.size());
     for (const auto& [block, size] : allocations_) a.allocatedBytes += size;

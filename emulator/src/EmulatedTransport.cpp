@@ -1,6 +1,7 @@
 #include "EmulatedTransport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,11 +21,24 @@ std::uint16_t HexField(const std::string& id, const char* tag) {
     return static_cast<std::uint16_t>(std::strtoul(id.substr(at + std::strlen(tag), 4).c_str(), nullptr, 16));
 }
 
-// The interface an "&MI_nn" hardware ID names, else 0.
+// The interface an "&MI_nn" hardware ID names, else 0. Hardware IDs are
+// matched ignoring case, so "&mi_01" names interface 1 too.
 std::uint8_t InterfaceNumberOf(const std::vector<std::string>& ids) {
-    for (const std::string& id : ids)
+    for (std::string id : ids) {
+        std::transform(id.begin(), id.end(), id.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (id.find("&MI_") != std::string::npos) return static_cast<std::uint8_t>(HexField(id, "&MI_"));
+    }
     return 0;
+}
+
+// Moves what the module has queued into the buffer of an asynchronous read:
+// Ok with the count, or Pipe when the module takes no read there.
+UsbError Deliver(ModuleModel& module, std::uint8_t endpoint, std::uint8_t* data, std::size_t size,
+                 std::size_t* count) {
+    const auto delivered = module.BulkIn(endpoint, data, size);
+    *count = delivered.value_or(0);
+    return delivered ? UsbError::Ok : UsbError::Pipe;
 }
 
 }  // namespace
@@ -33,10 +47,13 @@ std::uint8_t InterfaceNumberOf(const std::vector<std::string>& ids) {
 class EmulatedSession final : public platform::UsbSession {
 public:
     EmulatedSession(EmulatedTransport& transport, std::shared_ptr<EmulatedTransport::Device> device)
-        : transport_(transport), device_(std::move(device)) {}
+        : transport_(transport), device_(std::move(device)) {
+        ++transport_.openSessions_;  // constructed under the transport's lock
+    }
     ~EmulatedSession() override {
         std::lock_guard<std::mutex> lock(transport_.mutex_);
         transport_.CancelLocked(this, 0);
+        --transport_.openSessions_;
     }
 
     UsbError Control(const platform::UsbSetup& setup, std::uint8_t* data, std::uint32_t,
@@ -89,8 +106,9 @@ public:
         const bool held = transport_.holdNext_;
         transport_.holdNext_ = false;
         if (!held && transport_.completion_ == Completion::Immediate && module.PendingIn() > 0) {
-            const auto delivered = module.BulkIn(endpoint, data, size);
-            completion(delivered ? UsbError::Ok : UsbError::Pipe, delivered.value_or(0));
+            std::size_t count = 0;
+            const UsbError status = Deliver(module, endpoint, data, size, &count);
+            completion(status, count);
             return UsbError::Ok;
         }
         transport_.pending_.push_back({this, endpoint, data, size, std::move(completion), held});
@@ -179,6 +197,11 @@ std::size_t EmulatedTransport::PendingTransfers() const {
     return pending_.size();
 }
 
+std::size_t EmulatedTransport::OpenSessions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return openSessions_;
+}
+
 void EmulatedTransport::DropPendingTransfers() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
@@ -254,8 +277,7 @@ UsbError EmulatedTransport::HandleEvents(std::uint32_t timeoutMs, const std::ato
         if (!device.attached) {
             status = UsbError::NoDevice;
         } else if (!it->held && device.module->PendingIn() > 0) {
-            const auto delivered = device.module->BulkIn(it->endpoint, it->data, it->size);
-            count = delivered.value_or(0);
+            status = Deliver(*device.module, it->endpoint, it->data, it->size, &count);
         } else {
             ++it;
             continue;

@@ -49,6 +49,8 @@ public:
     void SetCompletion(Completion completion);
     std::uint64_t ElapsedMs() const;
     std::size_t PendingTransfers() const;
+    // The devices opened by the USB driver and not yet closed.
+    std::size_t OpenSessions() const;
     // Forgets the pending transfers without completing them (their
     // records and buffers may be gone).
     void DropPendingTransfers();
@@ -81,6 +83,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<Device>> devices_;
     std::list<Transfer> pending_;
+    std::size_t openSessions_ = 0;
     std::uint64_t nextIdentity_ = 1;
     std::uint64_t clockMs_ = 0;
     Completion completion_ = Completion::Deferred;

@@ -165,6 +165,8 @@ public:
     // Wakes and selects the card in the field: UID, ATQA, SAK and kind.
     Result<CardInfo> Detect();
     // Whether a card answers; an error only when the reader cannot be asked.
+    // Like Detect it wakes and selects the card, which ends an open
+    // ISO/IEC 14443-4 session with it.
     Result<bool> CardPresent();
 
     // MIFARE Classic. Blocks are numbered 0..255 over the whole card;
@@ -175,6 +177,10 @@ public:
     // The sector's blocks including its trailer (key A filled in with the
     // key that opened it, as in a dump).
     Result<std::vector<Block>> ReadSector(unsigned sector, const KeySet& keys);
+    // The data blocks of a sector (all but its trailer: 3 blocks, 15 in the
+    // large sectors of a 4K card). A small sector is written in one
+    // command, which the card takes whole or not at all.
+    Status WriteSector(unsigned sector, const std::vector<Block>& data, const KeySet& keys);
     // Key A (0..5), access bytes (6..9), key B (10..15). Inconsistent
     // access bits are refused (InvalidArgument) unless `force`.
     Status WriteTrailer(unsigned sector, const Block& trailer, const KeySet& keys, bool force = false);

@@ -11,8 +11,9 @@
 // Every call returns a Result (fpcard/Result.h); no exception leaves it.
 // A Module owns its CUSB object. As with CUSB, each operation opens the
 // driver handles and closes them again before it returns: no handle, event
-// or buffer outlives a call. A Module can be moved, not copied; one Module
-// is used from one thread at a time.
+// or buffer outlives a call. A Module can be moved, not copied. One Module
+// (with its Readers) serves one thread at a time; Modules of different
+// modules may be used from different threads at once.
 
 #include <fpcard/Export.h>
 #include <fpcard/Image.h>
@@ -44,8 +45,12 @@ struct AttachedModule {
 // setup service that cannot be asked is (TransportError).
 FPCARD_API Result<std::vector<AttachedModule>> ListModules();
 
-// What the module said about itself when it was opened.
+// What the module said about itself when it was opened. A module that
+// refuses the identification request still opens (captures do not need
+// it): `identified` is false, the rest is empty, and the card reader's
+// operations fail with NotSupported.
 struct Identity {
+    bool identified = false;
     std::uint8_t type = 0;           // the type code it reported
     std::uint8_t protocolLevel = 0;  // its card reader's protocol level
     std::array<std::uint8_t, 4> reply{};  // the whole identification reply
@@ -60,7 +65,8 @@ class FPCARD_API Module {
 public:
     // Opens the module discovery finds (the last one enumerated, as CUSB
     // does) and identifies it. NoModule when none is attached;
-    // PermissionDenied or Busy when one is attached but cannot be opened.
+    // PermissionDenied or Busy when one is attached but cannot be opened;
+    // Timeout or TransportError when the identification request fails.
     static Result<Module> Open();
     // Opens the module on the link of a type code (InvalidArgument for a
     // code without a link).

@@ -58,17 +58,39 @@ bool ModuleSession::HasEndpoint(std::uint8_t address) const {
     return false;
 }
 
-std::shared_ptr<ModuleSession> UsbDriver::SessionFor(const LinkTarget& target, UsbError* error) {
+LinkTarget UsbDriver::TargetInUse(const std::vector<UsbDeviceInfo>& devices, const std::string& link,
+                                  const LinkTarget& last,
+                                  std::vector<std::shared_ptr<ModuleSession>>* seen) const {
+    // The three files of one operation reach one module, also when another
+    // module of the same link is plugged in between their opens.
+    for (const auto& [identity, weak] : sessions_) {
+        std::shared_ptr<ModuleSession> session = weak.lock();
+        if (session) seen->push_back(session);
+        if (!session || session->link != link || session->openFiles.empty()) continue;
+        for (const UsbDeviceInfo& device : devices)
+            if (device.identity == identity) return {&device, session->interfaceNumber};
+    }
+    return last;
+}
+
+std::shared_ptr<ModuleSession> UsbDriver::SessionFor(const LinkTarget& target, const std::string& link,
+                                                     UsbError* error) {
     for (auto it = sessions_.begin(); it != sessions_.end();)
         it = it->second.expired() ? sessions_.erase(it) : std::next(it);
     auto& slot = sessions_[target.device->identity];
     if (auto session = slot.lock()) {
-        if (session->interfaceNumber == target.interfaceNumber) return session;
-        *error = UsbError::Busy;  // another interface of the device is in use
-        return nullptr;
+        if (session->interfaceNumber != target.interfaceNumber) {
+            *error = UsbError::Busy;  // another interface of the device is in use
+            return nullptr;
+        }
+        // A device listed unconfigured has interfaces once its open has
+        // configured it; they are read under the lock only.
+        if (session->device.interfaces.empty()) session->device.interfaces = target.device->interfaces;
+        return session;
     }
     auto session = std::make_shared<ModuleSession>();
     session->device = *target.device;
+    session->link = link;
     session->interfaceNumber = target.interfaceNumber;
     *error = transport_.Open(session->device, session->interfaceNumber, &session->usb);
     if (*error != UsbError::Ok || !session->usb) {
@@ -106,10 +128,12 @@ Handle UsbDriver::Open(const char* path, std::uint32_t access, std::uint32_t, st
     object->endpoint = parsed.endpoint;
     object->overlapped = (flags & kFlagOverlapped) != 0;
     std::shared_ptr<ModuleSession> unused;  // a session opened here and not kept closes after the lock
+    std::vector<std::shared_ptr<ModuleSession>> seen;  // so do the sessions looked at
     {
         std::lock_guard<std::mutex> lock(mutex_);
         UsbError error = UsbError::Ok;
-        std::shared_ptr<ModuleSession> session = SessionFor(target, &error);
+        std::shared_ptr<ModuleSession> session =
+            SessionFor(TargetInUse(devices, parsed.link, target, &seen), parsed.link, &error);
         if (!session) {
             SetLastError(SeamErrorOf(error, true));
             return InvalidHandle();
@@ -125,10 +149,7 @@ Handle UsbDriver::Open(const char* path, std::uint32_t access, std::uint32_t, st
         } else {
             session->openFiles.insert(parsed.endpoint);
             object->session = std::move(session);
-            Handle h = reinterpret_cast<Handle>(nextHandle_);
-            nextHandle_ += 4;
-            objects_.emplace(h, std::move(object));
-            return h;
+            return InsertLocked(std::move(object));
         }
     }
     return InvalidHandle();

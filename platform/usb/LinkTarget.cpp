@@ -33,6 +33,8 @@ LinkTarget FindLinkTarget(const std::vector<UsbDeviceInfo>& devices, const std::
     LinkTarget target;
     for (const UsbDeviceInfo& device : devices) {
         for (const std::string& id : UsbHardwareIds(device)) {
+            // The property's list ends at an empty string; discovery reads no further.
+            if (id.empty()) break;
             const char* selected = detail::LinkForHardwareId(id.data(), id.size());
             if (selected == nullptr) continue;
             // The first of a device's strings that matches a row decides.

@@ -37,6 +37,10 @@ std::shared_ptr<Object> UsbDriver::Find(Handle h) {
 
 Handle UsbDriver::Insert(std::shared_ptr<Object> object) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return InsertLocked(std::move(object));
+}
+
+Handle UsbDriver::InsertLocked(std::shared_ptr<Object> object) {
     Handle h = reinterpret_cast<Handle>(nextHandle_);
     nextHandle_ += 4;
     objects_.emplace(h, std::move(object));

@@ -43,7 +43,8 @@ private:
 // The open USB session of one module, shared by its control device and
 // pipe files and closed with the last of them.
 struct ModuleSession {
-    UsbDeviceInfo device;
+    UsbDeviceInfo device;  // as listed when opened; its interfaces under the driver's lock
+    std::string link;      // the link its first file was opened under
     std::uint8_t interfaceNumber = 0;
     std::unique_ptr<UsbSession> usb;
     std::set<std::uint8_t> openFiles;  // 0 for the control device, else the pipe's endpoint (driver's lock)
@@ -116,9 +117,16 @@ public:
 private:
     std::shared_ptr<Object> Find(Handle h);
     Handle Insert(std::shared_ptr<Object> object);
+    Handle InsertLocked(std::shared_ptr<Object> object);  // the driver's lock held
     std::shared_ptr<Object> Remove(Handle h);
+    // The target of a file of `link`: while a file of the link is open,
+    // the module it reached (if still listed), else `last`, the last
+    // module listed for the link (the driver's lock held). The sessions
+    // looked at go to `seen`, so that none closes under the lock.
+    LinkTarget TargetInUse(const std::vector<UsbDeviceInfo>& devices, const std::string& link,
+                           const LinkTarget& last, std::vector<std::shared_ptr<ModuleSession>>* seen) const;
     // The module's session for a file of `target` (the driver's lock held).
-    std::shared_ptr<ModuleSession> SessionFor(const LinkTarget& target, UsbError* error);
+    std::shared_ptr<ModuleSession> SessionFor(const LinkTarget& target, const std::string& link, UsbError* error);
     bool ReadOverlapped(Object& pipe, std::uint8_t* buffer, std::uint32_t size, std::uint32_t* transferred,
                         AsyncRecord* async);
     bool ReadBlocking(Object& pipe, std::uint8_t* buffer, std::uint32_t size, std::uint32_t* transferred,

@@ -153,6 +153,27 @@ TEST_F(CardCommands, ApduExchangesPrintEachResponse) {
                            "no card answers in the reader's field"));
 }
 
+TEST_F(CardCommands, InfoShowsWhatTheCardAnswers) {
+    const struct {
+        const char* card;
+        const char* lines;
+    } cases[] = {
+        {"1k", "ATQA  04 00\nSAK   08\nkind  MIFARE Classic 1K\n"},
+        {"4k", "ATQA  02 00\nSAK   18\nkind  MIFARE Classic 4K\n"},
+        {"1k-iso14443-4", "ATQA  04 00\nSAK   28\nkind  MIFARE Classic 1K, also ISO/IEC 14443-4 (takes APDUs)\n"},
+        {"4k-iso14443-4", "ATQA  02 00\nSAK   38\nkind  MIFARE Classic 4K, also ISO/IEC 14443-4 (takes APDUs)\n"},
+        {"iso14443-4", "ATQA  04 00\nSAK   20\nkind  ISO/IEC 14443-4\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = Run({"--simulate", "--card", c.card, "card", "info"});
+        ASSERT_TRUE(Succeeded(result)) << c.card;
+        EXPECT_EQ(result.out.substr(result.out.find('\n') + 1), c.lines) << c.card;
+        EXPECT_EQ(result.out.substr(0, 6), "UID   ");
+    }
+    EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "none", "card", "info"}), 1, "no card answers"));
+    EXPECT_TRUE(FailedWith(Run({"--simulate", "--card", "2k", "card", "info"}), 2, "--card must be 1k, 4k"));
+}
+
 TEST_F(CardCommands, EveryCardCommandHasHelp) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"card"}, {"card", "serial"}, {"card", "version"}, {"card", "field"},

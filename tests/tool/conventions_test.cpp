@@ -28,6 +28,7 @@ TEST_F(Conventions, VersionAndHelp) {
     ASSERT_TRUE(Succeeded(version));
     EXPECT_EQ(version.out.rfind("fpcard ", 0), 0u);
     EXPECT_NE(version.out.find('.'), std::string::npos);
+    EXPECT_EQ(Run({"--simulate", "capture", "--version"}).out, version.out);
 
     const ToolResult help = Run({"help"});
     ASSERT_TRUE(Succeeded(help));

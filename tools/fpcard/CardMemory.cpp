@@ -86,8 +86,9 @@ void RunWrite(Invocation& invocation) {
     } else if (!target.wholeSector) {
         Check(card.reader.WriteBlock(target.block, BlockOf(data, 0), card.keys));
     } else {
-        for (unsigned i = 0; i + 1 < BlocksInSector(target.sector); ++i)
-            Check(card.reader.WriteBlock(target.block + i, BlockOf(data, i * kBlockSize), card.keys));
+        std::vector<Block> blocks;
+        for (unsigned i = 0; i + 1 < BlocksInSector(target.sector); ++i) blocks.push_back(BlockOf(data, i * kBlockSize));
+        Check(card.reader.WriteSector(target.sector, blocks, card.keys));
     }
     if (target.wholeSector)
         Say("wrote the %zu data bytes of sector %u\n", data.size(), target.sector);

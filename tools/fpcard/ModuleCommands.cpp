@@ -20,6 +20,7 @@ std::string Family(std::uint8_t type) {
 }
 
 std::string IdentityOf(const Identity& identity) {
+    if (!identity.identified) return "  (does not answer the identification request)";
     return "  type " + std::to_string(identity.type) + "  protocol level " + std::to_string(identity.protocolLevel) +
            "  " + Family(identity.type);
 }
@@ -59,6 +60,8 @@ void RunInfo(Invocation& invocation) {
     ModuleSession& session = invocation.Session();
     Module& module = session.Module();
     const Identity& identity = module.Identify();
+    if (!identity.identified)
+        Fail(Error{Reason::ModuleRefused, "the module at " + module.Path() + " refused the identification request"});
     const auto& descriptor = identity.descriptor;
     const auto word = [&descriptor](int at) { return descriptor[at] | (descriptor[at + 1] << 8); };
     const std::string path = module.Path();

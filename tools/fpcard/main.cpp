@@ -33,10 +33,6 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(HelpText(line, GlobalOptionSpecs()).c_str(), stdout);
         return kExitOk;
     }
-    if (line.arguments.Has("version")) {
-        std::printf("fpcard %s\n", kVersion);
-        return kExitOk;
-    }
     const GlobalOptions globals = ReadGlobalOptions(line.arguments);
     SetProgressMode(globals.progress);
     SetVerbosity(globals.verbosity);
@@ -56,10 +52,12 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-// "--version" alone needs no command.
+// "--version" needs no command, and wins over one.
 bool AsksForVersion(const std::vector<std::string>& args) {
-    for (const std::string& arg : args)
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
         if (arg == "--version") return true;
+    }
     return false;
 }
 
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin());
         args.push_back("--help");
     }
-    if (AsksForVersion(args) && args.size() == 1) {
+    if (AsksForVersion(args)) {
         std::printf("fpcard %s\n", kVersion);
         return kExitOk;
     }

@@ -128,44 +128,56 @@ public:
     // "02" bulk OUT).
     //   Called: three times at the start of every operation, with
     //   kGenericRead | kGenericWrite, share 0, kOpenExisting; flags 0, or
-    //   kFlagOverlapped for the IN pipe of an overlapped-capable link.
+    //   kFlagOverlapped for the IN pipe of an overlapped-capable link when
+    //   the operation reads with overlapped I/O.
     //   Must: give a handle for the module's file, or InvalidHandle() with
     //   the last error set. Share mode 0: a second open of a file that is
     //   open fails with 32. Paths that name no attached module or no
     //   endpoint of it fail with 2; a backend that can tell them apart
-    //   reports 5 (no permission) and 32 (held by another program).
+    //   reports 5 (no permission) and 32 (held by another program). The
+    //   USB driver fails other access or disposition values with 87.
     virtual Handle Open(const char* path, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
                         std::uint32_t flags) = 0;
 
     // An I/O control on the control device.
     //   kControlVendorRequest: `in` and `out` are the 12-byte request block
-    //   (requestType, request, value, index, length, 4 data bytes). The
-    //   backend sends the first 8 bytes as a control transfer with a 4-byte
-    //   data stage, writes the module's 4-byte answer into the block's data
-    //   and sets *returned to 12. Success means the transfer took place; a
-    //   stalled request fails (31).
+    //   (requestType, request, value, index, length, 4 data bytes; the
+    //   library passes the same block as both). The backend sends the
+    //   first 8 bytes as the setup packet of a control transfer with a
+    //   4-byte data stage (the library's length is always 4). A
+    //   device-to-host request sends nothing of the data bytes: the
+    //   module's answer replaces them, zeros where it sent fewer than 4; a
+    //   host-to-device request sends them and leaves them as they were.
+    //   *returned is set to 12. Success means the transfer took place; a
+    //   stalled request fails (31), a module gone since the open with 1167.
     //   kControlDeviceDescriptor: no input; the 18 bytes of the device
     //   descriptor into `out`, *returned 18; an output shorter than 18
-    //   fails with 122.
+    //   fails with 122. The library does not look at the result.
     //   Other codes, or blocks shorter than 12, fail with 87; a handle that
     //   is no control device fails with 6.
     virtual bool Control(Handle h, std::uint32_t code, const void* in, std::uint32_t inSize, void* out,
                          std::uint32_t outSize, std::uint32_t* returned) = 0;
 
-    // Reads from the bulk IN pipe, 0 up to 2699264 bytes in one call.
+    // Reads from the bulk IN pipe, 0 up to 2699264 bytes in one call. A
+    // 0-byte read completes at once without a transfer (true, count 0,
+    // the record filled and its event signalled). A handle that is no IN
+    // pipe, or a null buffer, fails (the USB driver: 6).
     //   Blocking (async null, or a pipe opened without kFlagOverlapped):
     //   returns when the bytes have arrived (a short packet ends it early;
-    //   *transferred tells how many), or fails. A 0-byte read completes at
-    //   once. With an async record on a blocking pipe the record's event is
-    //   also signalled and its status and count filled.
+    //   *transferred tells how many), or fails. With an async record on a
+    //   blocking pipe the record's status and count are filled, and on
+    //   success its event is signalled.
     //   Overlapped (async given, pipe opened with kFlagOverlapped): resets
-    //   the record's event and either completes at once (true, record
-    //   filled, event signalled), or starts the transfer and fails with 997
-    //   (pending). The transfer then completes later, when the library
-    //   waits on the event, or ends with Cancel or Close. On every
-    //   completion, also after an error or a cancel, the backend fills the
-    //   record's status (`internal`) and byte count (`internalHigh`) before
-    //   it signals the event; the library checks them after the wait.
+    //   the record's event and sets the record's status to 0x103, then
+    //   either completes at once (true, record filled, event signalled),
+    //   or starts the transfer and fails with 997 (pending), or fails at
+    //   once with another error (the record holds it; the event is
+    //   signalled only when the transfer had started). A pending transfer
+    //   completes later, when the library waits on the event, or ends with
+    //   Cancel or Close. On every completion, also after an error or a
+    //   cancel, the backend fills the record's status (`internal`) and
+    //   byte count (`internalHigh`) before it signals the event; the
+    //   library checks them after the wait.
     //   `buffer` (and the record) must stay valid until the read has
     //   completed, been cancelled or the pipe closed.
     virtual bool Read(Handle h, void* buffer, std::uint32_t size, std::uint32_t* transferred,
@@ -173,8 +185,9 @@ public:
 
     // Writes to the bulk OUT pipe, blocking: the bytes reach the module in
     // one transfer (512-byte reader frames, image downloads, sensor
-    // memory). With an async record its status and count are filled and
-    // its event signalled.
+    // memory). With an async record its status and count are filled, and
+    // on success its event is signalled. A handle that is no OUT pipe
+    // fails (the USB driver: 6).
     virtual bool Write(Handle h, const void* buffer, std::uint32_t size, std::uint32_t* transferred,
                        AsyncRecord* async) = 0;
 
@@ -191,8 +204,9 @@ public:
     //   time-out (3000 or 7000 ms).
     virtual std::uint32_t Wait(Handle h, std::uint32_t milliseconds) = 0;
 
-    // Cancels the pending reads of a pipe.
-    //   Called: on the IN pipe after a wait timed out.
+    // Cancels the pending reads of a pipe (an OUT pipe has none: its
+    // writes block).
+    //   Called: on the IN pipe after a wait timed out or failed.
     //   Must settle: when it returns, every cancelled read has completed
     //   (its record holds 995 or the result it reached) and the backend no
     //   longer touches its buffer, which is often on the caller's stack.

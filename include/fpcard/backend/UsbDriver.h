@@ -5,8 +5,9 @@
 // stands in for the modules' kernel driver:
 //   - "\\.\LINK" names the module whose hardware IDs select LINK in the
 //     device catalogue (the last such device in enumeration order, as
-//     discovery decides); the interface claimed is the one a "&MI_nn"
-//     hardware ID names, else the device's first interface;
+//     discovery decides; while a file of the link is open, the module of
+//     that file); the interface claimed is the one a "&MI_nn" hardware ID
+//     names, else the device's first interface;
 //   - a pipe file's suffix is the endpoint address, which must exist on
 //     that interface; the three files of a module share one session;
 //   - the vendor request is a control transfer with a 4-byte data stage,

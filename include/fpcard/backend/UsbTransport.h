@@ -143,8 +143,10 @@ public:
     // bytes to send for a host-to-device request, the room for the answer
     // for a device-to-host one. `*transferred` receives the bytes of the
     // data stage that moved.
-    //   Called: for the vendor-request I/O control (the driver sends
-    //   device-to-host requests with wLength 4).
+    //   Called: for the vendor-request I/O control, always with wLength 4
+    //   (the request block's 4 data bytes are the data stage) and a
+    //   time-out of 5000 ms, so that a module that never answers does not
+    //   hang its caller.
     //   Results that matter: Ok; Pipe (the device stalled the request: the
     //   seam call fails); NoDevice; Timeout. The stall of endpoint 0 clears
     //   itself with the next setup packet; the driver does not clear it.
@@ -155,6 +157,7 @@ public:
     // clear). Returns when every byte has gone out or the transfer failed.
     // Sizes may exceed what the system carries in one transfer (16 MiB for
     // usbfs): the transport splits them and returns when all parts are done.
+    //   Called: for every Write on the OUT pipe, without time-out (0).
     //   Results that matter: Ok; Pipe (stall: the driver calls ClearHalt);
     //   NoDevice; Timeout.
     virtual UsbError BulkOut(std::uint8_t endpoint, const std::uint8_t* data, std::size_t size, std::uint32_t timeoutMs,
@@ -165,6 +168,8 @@ public:
     // short or zero-length packet ended the transfer, or it failed; splits
     // large sizes like BulkOut. `*transferred` receives the bytes that
     // arrived, also on failure.
+    //   Called: for a blocking Read, and for a Read with an async record
+    //   on a pipe opened without overlapped I/O; without time-out (0).
     //   Results that matter: Ok; Timeout (also the emulator's answer when
     //   nothing would ever arrive); Pipe (the driver calls ClearHalt);
     //   Overflow; NoDevice.
@@ -180,6 +185,7 @@ public:
     // once (the driver then reports the read complete rather than pending).
     // On any other result the transfer was not submitted and the completion
     // never runs.
+    //   Called: for an overlapped Read on the IN pipe.
     //   Results that matter: Ok; NoDevice; NoMem.
     virtual UsbError SubmitBulkIn(std::uint8_t endpoint, std::uint8_t* data, std::size_t size,
                                   UsbCompletion completion) = 0;
@@ -189,12 +195,16 @@ public:
     // buffers are often on the caller's stack and go away right after). A
     // transfer that completed in the meantime completes normally. Nothing
     // pending is no error.
-    //   Results that matter: Ok; NoDevice is also settled (every completion
-    //   has run before the call returns, whatever it returns).
+    //   Called: by Cancel and Close of the IN pipe.
+    //   Results: not examined by the driver; every completion has run
+    //   before the call returns, whatever it returns (NoDevice too).
     virtual UsbError CancelTransfers(std::uint8_t endpoint) = 0;
 
     // Clears a halt (stall) of `endpoint`, so that the next transfer on it
-    // can go through. Called after a bulk transfer ended with Pipe.
+    // can go through.
+    //   Called: right after a blocking bulk transfer ended with Pipe; for
+    //   an asynchronous read that ended with Pipe (whose completion may not
+    //   call the transport), at the next Read, Cancel or Close of the pipe.
     //   Results: not examined by the driver.
     virtual UsbError ClearHalt(std::uint8_t endpoint) = 0;
 };
@@ -220,7 +230,9 @@ public:
     // configuration). On Ok, `*session` holds the open session.
     //   Called: when the first of a module's three files (control device,
     //   IN pipe, OUT pipe) is opened; the driver shares the session among
-    //   them and destroys it when the last one closes.
+    //   them and destroys it when the last one closes. The driver holds
+    //   its handle table's lock during the call, so the seam calls of other
+    //   threads wait for it: Open must not wait for any of them.
     //   Results that matter, each told apart for the user: Access (the user
     //   may not open it), Busy (another program or driver holds the
     //   interface), NoDevice (gone since the enumeration), NotFound (no such
