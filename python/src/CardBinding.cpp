@@ -20,12 +20,6 @@ namespace py = pybind11;
 namespace fpcard::python {
 namespace {
 
-// reader.card(): the card found by Detect, worked on through the module's Reader.
-struct CardView {
-    ModulePtr handle;
-    CardInfo info;
-};
-
 // card.iso_dep(): the session ends (S(DESELECT)) at close(), at the end of
 // a with block, or when the object goes.
 struct IsoDepView {
@@ -39,6 +33,15 @@ struct IsoDepView {
         if (!session) throw py::value_error("the ISO/IEC 14443-4 session is closed");
         return *session;
     }
+};
+
+// reader.card(): the card found by Detect, worked on through the module's
+// Reader. card.apdu() opens an ISO/IEC 14443-4 session on first use and
+// keeps it for the APDUs after, until the card object goes.
+struct CardView {
+    ModulePtr handle;
+    CardInfo info;
+    std::unique_ptr<IsoDepView> session;
 };
 
 // A Python progress callback called from the layer, which runs without
@@ -115,7 +118,7 @@ void BindCard(py::module_& m) {
             "card",
             [](ReaderView& self) {
                 CardInfo info = Take(Blocking([&] { return ReaderOf(self.handle).Detect(); }));
-                return CardView{self.handle, std::move(info)};
+                return CardView{self.handle, std::move(info), nullptr};
             },
             "Wakes and selects the card in the field: a Card (fpcard.NoCard when there is none).");
 
@@ -249,6 +252,23 @@ void BindCard(py::module_& m) {
                 "written when its size does not fit the card, a trailer's access bits are inconsistent, or (with "
                 "compare_uid) its UID is another card's; force overrides the last two.")
                 .c_str())
+        .def(
+            "apdu",
+            [](CardView& self, const py::object& apdu) {
+                const std::vector<std::uint8_t> bytes = ToBytes(apdu, "the APDU");
+                if (!self.session || !self.session->session) {
+                    IsoDepSession opened = Take(Blocking([&] { return ReaderOf(self.handle).OpenIsoDep(); }));
+                    self.session = std::make_unique<IsoDepView>();
+                    self.session->handle = self.handle;
+                    self.session->session.emplace(std::move(opened));
+                }
+                IsoDepSession& session = *self.session->session;
+                return AsBytes(Take(Blocking([&] { return session.Transceive(bytes); })));
+            },
+            py::arg("apdu"),
+            "Sends one APDU to a card that speaks ISO/IEC 14443-4 and returns the whole response with its status "
+            "word. The first call opens a session (RATS) that the card keeps until it is detected again "
+            "(reader.card(), reader.card_present()) or this object goes; iso_dep() gives a session of its own.")
         .def(
             "iso_dep",
             [](CardView& self) {

@@ -66,6 +66,14 @@ def test_iso_dep_session_exchanges_apdus(emu):
             assert session.apdu(b"\x00\xb0\x00\x00\x10")[-2:] == b"\x90\x00"
         with pytest.raises(ValueError):
             session.apdu(SELECT_APPLICATION)
+        # The card's own session lasts from one APDU to the next.
+        assert card.apdu(SELECT_APPLICATION) == b"\x90\x00"
+        assert card.apdu(b"\x00\xb0\x00\x00\x10")[-2:] == b"\x90\x00"
+
+
+def test_apdu_to_a_card_without_iso14443_4_is_not_supported(module):
+    with pytest.raises(fpcard.NotSupported):
+        module.reader.card().apdu(SELECT_APPLICATION)
 
 
 def test_reader_field_and_version(module, emu):

@@ -55,6 +55,9 @@ def test_no_blocking_call_holds_the_gil(emu):
             session.apdu(SELECT_APPLICATION)
         session = reader.card().iso_dep()
         session.close()
+        card = reader.card()
+        card.apdu(SELECT_APPLICATION)
+        del card
         module.close()
     assert watch.calls > 500
     assert watch.calls_with_gil == 0
