@@ -11,6 +11,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,10 @@ struct MemoryView {
 py::array_t<std::uint8_t> ImageArray(Image&& image) {
     if (image.pixels.size() != std::size_t{image.width} * image.height)
         throw std::runtime_error("the image's pixels do not fill its width and height");
-    auto* pixels = new std::vector<std::uint8_t>(std::move(image.pixels));
+    auto owned = std::make_unique<std::vector<std::uint8_t>>(std::move(image.pixels));
+    std::vector<std::uint8_t>* pixels = owned.get();
     py::capsule owner(pixels, [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); });
+    owned.release();  // the capsule owns the pixels now
     const py::ssize_t height = image.height;
     const py::ssize_t width = image.width;
     return py::array_t<std::uint8_t>({height, width}, {width, py::ssize_t{1}}, pixels->data(), owner);
@@ -70,6 +73,8 @@ std::vector<std::uint8_t> Read(MemoryView& view, std::size_t address, std::size_
 
 void Write(MemoryView& view, std::size_t address, const std::vector<std::uint8_t>& bytes) {
     if (bytes.empty()) return;
+    // memory[0x10000:] = data: a slice start is clamped to the end, which is no address.
+    if (address >= kAddressSpace) throw py::index_error("sensor memory addresses are 0 to 0xFFFF");
     Check(Blocking([&] {
         return view.handle->module.WriteMemory(static_cast<std::uint16_t>(address), bytes, view.alternate);
     }));

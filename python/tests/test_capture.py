@@ -101,6 +101,12 @@ def test_sensor_memory_reads_and_writes_address_slices(module, emu):
         module.memory[0:10:2]
     with pytest.raises(fpcard.OutOfRange):
         module.memory[0:0x10000]
+    with pytest.raises(fpcard.OutOfRange):
+        module.memory[0xFFF0:] = bytes(32)
+    first = module.memory[0:1]
+    with pytest.raises(IndexError):
+        module.memory[0x10000:] = b"x"
+    assert module.memory[0:1] == first != b"x"
 
 
 def test_control_bytes_are_written_and_read_back(module):
