@@ -12,6 +12,12 @@ constexpr auto kRows = fpcard::detail::SteppedRows<64>(75, 8, 3);
 constexpr auto kColumns = fpcard::detail::PairedColumns<32>(89);
 static_assert(kRows[4] == 84 && kRows[63] == 209 && kColumns[1] == 91 && kColumns[63] == 264);
 
+constexpr auto kPlan = fpcard::detail::PlanSelection(kColumns);
+static_assert(fpcard::detail::Fits(kPlan));
+
 }  // namespace
 
-bool CUSB::FormatMiniImage(unsigned char* buffer) { return fpcard::detail::SelectPixels(buffer, kRows, kColumns); }
+bool CUSB::FormatMiniImage(unsigned char* buffer) {
+    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
+    return true;
+}

@@ -14,6 +14,12 @@ constexpr auto kRows = [] {
 constexpr auto kColumns = fpcard::detail::FullImageColumns();
 static_assert(kColumns[8] == 12 && kColumns[FULL_IMAGE_WIDTH - 1] == SENSOR_IMAGE_WIDTH - 1);
 
+constexpr auto kPlan = fpcard::detail::PlanSelection(kColumns);
+static_assert(fpcard::detail::Fits(kPlan));
+
 }  // namespace
 
-bool CUSB::FormatRealImage(unsigned char* buffer) { return fpcard::detail::SelectPixels(buffer, kRows, kColumns); }
+bool CUSB::FormatRealImage(unsigned char* buffer) {
+    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
+    return true;
+}

@@ -12,6 +12,12 @@ constexpr auto kRows = fpcard::detail::SteppedRows<128>(3, 4, 3);
 constexpr auto kColumns = fpcard::detail::PairedColumns<64>(0);
 static_assert(kRows[4] == 12 && kRows[127] == 288 && kColumns[127] == 353);
 
+constexpr auto kPlan = fpcard::detail::PlanSelection(kColumns);
+static_assert(fpcard::detail::Fits(kPlan));
+
 }  // namespace
 
-bool CUSB::FormatSmallImage(unsigned char* buffer) { return fpcard::detail::SelectPixels(buffer, kRows, kColumns); }
+bool CUSB::FormatSmallImage(unsigned char* buffer) {
+    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
+    return true;
+}

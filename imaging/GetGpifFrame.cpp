@@ -4,16 +4,10 @@
 
 #include "imaging/BulkRead.h"
 #include "imaging/GpifFrame.h"
-#include "platform/Resources.h"
 
 bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
-    fpcard::platform::Buffer work(GPIF_HALF_SIZE);
-    if (!work) {
-        USBOff();
-        return false;
-    }
     if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1)) return false;
     USBOff();
-    fpcard::detail::UnpackGpifFrame(frame, work.Data());
+    fpcard::detail::UnpackGpifFrame(frame);
     return true;
 }

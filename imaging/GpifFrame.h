@@ -16,7 +16,9 @@ constexpr std::size_t kGpifFirstPixel = 84;   // line offset of sensor column 35
 constexpr std::size_t kGpifLastPixel = 439;   // line offset of sensor column 0
 
 // Turns a frame read into `frame` into the sensor image at its start, in
-// place, with the help of a work area of GPIF_HALF_SIZE bytes.
-void UnpackGpifFrame(unsigned char* frame, unsigned char* work);
+// place. The rest of the first half then holds the second half's bytes of
+// the same positions; the second half is only read, so unpacking the same
+// frame again gives the same image.
+void UnpackGpifFrame(unsigned char* frame);
 
 }  // namespace fpcard::detail

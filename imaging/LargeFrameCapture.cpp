@@ -1,5 +1,6 @@
 #include "imaging/LargeFrameCapture.h"
 
+#include "imaging/BulkRead.h"
 #include "imaging/LargeFrame.h"
 #include "platform/Resources.h"
 
@@ -7,6 +8,22 @@
 #include <initializer_list>
 
 namespace fpcard::detail {
+namespace {
+
+// One timed read of the whole frame straight into `frame`: what GetGpifData
+// does for one read, without its work area of the frame's size and the copy
+// out of it. The event is closed, then the device; a failed read has
+// closed both.
+bool ReadLargeFrame(CUSB& device, unsigned char* frame) {
+    {
+        platform::ScopedEvent event;
+        if (!TimedRead(device, event, frame, LARGE_FRAME_SIZE)) return false;
+    }
+    device.USBOff();
+    return true;
+}
+
+}  // namespace
 
 bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* imageBuffer,
                        unsigned short requestValue, unsigned short requestIndex) {
@@ -20,7 +37,7 @@ bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* ima
     if (!frame) return false;
     for (LocateRule rule : {LocateRule::FirstRead, LocateRule::RepeatedRead}) {
         std::memset(frame.Data(), 0, LARGE_FRAME_SIZE);
-        if (!device.GetGpifData(frame.Data(), LARGE_FRAME_SIZE, 1, 1)) return false;
+        if (!ReadLargeFrame(device, frame.Data())) return false;
         const std::size_t stop = LocateImage(frame.Data(), LARGE_FRAME_SIZE, rule);
         if (stop != kNoStop && AcceptStop(stop)) {
             ExtractImage(frame.Data(), LARGE_FRAME_SIZE, stop, lines, width, imageBuffer);

@@ -6,8 +6,11 @@
 
 #include <fpcard/Constants.h>
 
+#include "imaging/Simd.h"
+
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace fpcard::detail {
 
@@ -54,15 +57,112 @@ constexpr Positions<Count> SteppedRows(unsigned short first, std::size_t period,
     return rows;
 }
 
-// Builds the selected rows x columns in a work area and copies them over
-// the start of `buffer`; false when the work area cannot be had (the
-// buffer is then untouched).
-bool SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
+// The selection done 16 output pixels at a time with byte shuffles: each
+// run of 16 selected columns lies within three 16-byte blocks of its row,
+// starting at the run's first column, and a shuffle mask per block picks
+// the run's bytes out of it (lanes of other blocks are zero). The masks of
+// two neighbouring runs lie side by side, so that 32-byte shuffles take
+// both runs at once.
+constexpr std::size_t kRunPixels = 16;
+constexpr std::size_t kRunBlocks = 3;
+
+template <std::size_t Columns>
+struct SelectionPlan {
+    static_assert(Columns % (2 * kRunPixels) == 0);
+    static constexpr std::size_t kRuns = Columns / kRunPixels;
+    Positions<Columns> columns{};
+    std::array<unsigned short, kRuns> first{};  // first column of the run
+    std::array<unsigned char, kRuns> blocks{};  // blocks the run reaches
+    // [run / 2][block][run % 2][lane]
+    std::array<std::array<std::array<std::array<signed char, kRunPixels>, 2>, kRunBlocks>, kRuns / 2> masks{};
+};
+
+// True when every run of the plan fits its blocks.
+template <std::size_t Columns>
+constexpr bool Fits(const SelectionPlan<Columns>& plan) {
+    for (unsigned char b : plan.blocks)
+        if (b > kRunBlocks) return false;
+    return true;
+}
+
+template <std::size_t Columns>
+constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns) {
+    SelectionPlan<Columns> plan{};
+    plan.columns = columns;
+    for (std::size_t run = 0; run < plan.kRuns; ++run) {
+        const unsigned short first = columns[run * kRunPixels];
+        const unsigned short last = columns[run * kRunPixels + kRunPixels - 1];
+        plan.first[run] = first;
+        plan.blocks[run] = static_cast<unsigned char>((last - first) / 16 + 1);
+        for (std::size_t b = 0; b < kRunBlocks; ++b)
+            for (std::size_t i = 0; i < kRunPixels; ++i) {
+                const int at = columns[run * kRunPixels + i] - first - 16 * static_cast<int>(b);
+                plan.masks[run / 2][b][run % 2][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
+            }
+    }
+    return plan;
+}
+
+// Writes the selected rows x columns over the start of `buffer`, in place:
+// every output byte lies before every sensor byte still to be read, since
+// the rows and the columns are increasing and output rows are narrower.
+// Reads nothing behind the sensor image.
+void SelectPixels(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
                   const unsigned short* columns, std::size_t columnCount);
 
-template <std::size_t Rows, std::size_t Columns>
-bool SelectPixels(unsigned char* buffer, const Positions<Rows>& rows, const Positions<Columns>& columns) {
-    return SelectPixels(buffer, rows.data(), Rows, columns.data(), Columns);
+// One output row from one sensor row.
+void SelectRow(unsigned char* out, const unsigned char* row, const unsigned short* columns, std::size_t count);
+
+// The same with SSSE3 shuffles where the processor has them; `first` and
+// `masks` as in SelectionPlan.
+void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::size_t rowCount,
+                     const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
+                     const signed char* masks);
+
+#if defined(FPCARD_AVX2)
+// With AVX2, two runs a step, and every row unrolled with the plan's
+// offsets and masks as constants. All blocks of a pair of runs are loaded
+// before the pair is stored.
+template <const auto& Plan, std::size_t Pair>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairAvx2(const unsigned char* row, unsigned char* out) {
+    static_assert(kRunBlocks == 3);
+    constexpr std::size_t x = Plan.first[2 * Pair];
+    constexpr std::size_t y = Plan.first[2 * Pair + 1];
+    const __m256i a = _mm256_shuffle_epi8(LoadHalves(row + x, row + y), Load32(&Plan.masks[Pair][0][0][0]));
+    const __m256i b = _mm256_shuffle_epi8(LoadHalves(row + x + 16, row + y + 16), Load32(&Plan.masks[Pair][1][0][0]));
+    const __m256i c = _mm256_shuffle_epi8(LoadHalves(row + x + 32, row + y + 32), Load32(&Plan.masks[Pair][2][0][0]));
+    Store32(out + 2 * kRunPixels * Pair, _mm256_or_si256(a, _mm256_or_si256(b, c)));
+}
+
+template <const auto& Plan, std::size_t... Pairs>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowAvx2(const unsigned char* row, unsigned char* out,
+                                                    std::index_sequence<Pairs...>) {
+    (SelectPairAvx2<Plan, Pairs>(row, out), ...);
+}
+
+template <const auto& Rows, const auto& Plan>
+FPCARD_TARGET_AVX2 void SelectRowsAvx2(unsigned char* buffer) {
+    constexpr std::size_t kColumns = Plan.columns.size();
+    // The bytes of a sensor row that the blocks of its runs reach.
+    constexpr std::size_t kReach = Plan.first[Plan.kRuns - 1] + 16 * kRunBlocks;
+    for (std::size_t r = 0; r < Rows.size(); ++r) {
+        const std::size_t rowStart = std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
+        unsigned char* out = buffer + r * kColumns;
+        if (rowStart + kReach <= SENSOR_IMAGE_SIZE)
+            SelectRowAvx2<Plan>(buffer + rowStart, out, std::make_index_sequence<Plan.kRuns / 2>{});
+        else  // the last rows: the blocks would reach behind the image
+            SelectRow(out, buffer + rowStart, Plan.columns.data(), kColumns);
+    }
+}
+#endif
+
+template <const auto& Rows, const auto& Plan>
+void SelectPixels(unsigned char* buffer) {
+#if defined(FPCARD_AVX2)
+    if (UseAvx2()) return SelectRowsAvx2<Rows, Plan>(buffer);
+#endif
+    SelectPixelRuns(buffer, Rows.data(), Rows.size(), Plan.columns.data(), Plan.columns.size(), Plan.first.data(),
+                    &Plan.masks[0][0][0][0]);
 }
 
 }  // namespace fpcard::detail

@@ -65,6 +65,21 @@ TEST_F(LargeFrameDecoding, FirstReadSkipsPastTheFirstImageMarkerAndTakesOnlyMark
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + (lines - 1) * width), UntouchedRows(lines - 1));
 }
 
+TEST_F(LargeFrameDecoding, EachReadGoesStraightIntoTheOneFrameBlock) {
+    // Never accepted: two frame reads, and still one block of the frame's
+    // size, read into directly (no work area of that size beside it).
+    Bytes frame = Frame();
+    Gap(frame, 0);
+    Stream({frame, frame});
+    EXPECT_FALSE(Capture(CaptureOp::Ext));
+    std::size_t frameBlocks = 0;
+    for (const auto& call : Calls(emulator::CallKind::Alloc)) frameBlocks += call.size >= LARGE_FRAME_SIZE ? 1 : 0;
+    EXPECT_EQ(frameBlocks, 1u);
+    const auto reads = Calls(emulator::CallKind::Read);
+    ASSERT_EQ(reads.size(), 2u);
+    for (const auto& read : reads) EXPECT_EQ(read.size, LARGE_FRAME_SIZE);
+}
+
 TEST_F(LargeFrameDecoding, ExtractedLinesFillTheImageFromTheBottomUp) {
     Bytes frame = Frame();
     Gap(frame, 0);

@@ -1,5 +1,6 @@
 #include "support/ImagingReference.h"
 
+#include <cstring>
 #include <random>
 
 namespace fpcard::testing {
@@ -103,6 +104,68 @@ Bytes ReversedInverted(Bytes bytes) {
     for (std::size_t k = 0; k < n; ++k)
         if (!(n % 2 == 1 && k == n / 2)) out[n - 1 - k] = static_cast<std::uint8_t>(255 - bytes[k]);
     return out;
+}
+
+void PlainUnpackGpifFrame(std::uint8_t* frame) {
+    constexpr std::size_t kHalf = 130536, kLine = 444, kWidth = 356, kHeight = 292;
+    Bytes work(kHalf);
+    std::memcpy(frame, frame + kHalf, kHalf);
+    std::memcpy(work.data(), frame + kLine, kLine * kHeight);
+    for (std::size_t r = 0; r < kHeight; ++r) std::memcpy(frame + kWidth * r, work.data() + 84 + kLine * r, kWidth);
+    for (std::size_t r = 0; r < kHeight; ++r) {
+        std::uint8_t* row = frame + kWidth * r;
+        for (std::size_t i = 0; i < kWidth / 2; ++i) {
+            const std::uint8_t left = row[i];
+            row[i] = static_cast<std::uint8_t>(255 - row[kWidth - 1 - i]);
+            row[kWidth - 1 - i] = static_cast<std::uint8_t>(255 - left);
+        }
+    }
+}
+
+void PlainMirrorInvertLine(const std::uint8_t* line, std::uint8_t* row, std::size_t length) {
+    for (std::size_t j = 0; j < length; ++j) row[length - 1 - j] = static_cast<std::uint8_t>(255 - line[j]);
+}
+
+void PlainPackNibblePairs(const std::uint8_t* line, std::uint8_t* row, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const auto high = static_cast<std::uint8_t>(line[2 * k + 1] << 4);
+        row[length - 1 - k] = static_cast<std::uint8_t>(255 - (high | line[2 * k]));
+    }
+}
+
+namespace {
+
+constexpr std::uint8_t kGap[8] = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xB6, 0xB6};
+constexpr std::uint8_t kImage[8] = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xAB, 0xAB};
+
+}  // namespace
+
+std::size_t PlainLocateImage(const std::uint8_t* frame, std::size_t size, bool repeated) {
+    bool gapSeen = false, firstMarkerSeen = false;
+    std::size_t p = 0;
+    while (p < size && size - p >= 8) {
+        if (std::memcmp(frame + p, kGap, 8) == 0) {
+            gapSeen = true;
+            p += 1716;
+        } else if (gapSeen && std::memcmp(frame + p, kImage, 8) == 0) {
+            if (repeated || firstMarkerSeen) return p;
+            firstMarkerSeen = true;
+            p += 899184;
+        } else {
+            ++p;
+        }
+    }
+    return static_cast<std::size_t>(-1);
+}
+
+void PlainExtractImage(const std::uint8_t* frame, std::size_t size, std::size_t stop, std::size_t lines,
+                       std::size_t width, std::uint8_t* target) {
+    for (std::size_t n = 0; n < lines; ++n) {
+        const std::size_t at = stop + 1716 * n;
+        if (at > size || size - at < 8 + 2 * width || std::memcmp(frame + at, kImage, 8) != 0) return;
+        for (std::size_t k = 0; k < width; ++k)
+            target[(lines - 1 - n) * width + k] = static_cast<std::uint8_t>(255 - frame[at + 8 + 2 * k]);
+    }
 }
 
 }  // namespace fpcard::testing

@@ -3,6 +3,7 @@
 // Plain references of what the library does to image bytes, written from
 // the pixel formulas one pixel at a time, for the imaging tests.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,5 +35,23 @@ Bytes ReferenceScale(const std::uint8_t* source, int sourceWidth, int sourceHeig
 
 Bytes Mirrored(Bytes image, int rowLength);
 Bytes ReversedInverted(Bytes bytes);
+
+// The plain forms of the transforms, one byte at a time in the order the
+// steps are described, as the library did them before they were vectorised.
+
+// A GPIF frame unpacked in place with a work area: the second half over the
+// first, lines 1 to 292 into the work area, each row's 356 pixels back to
+// the frame, then every row reversed and complemented.
+void PlainUnpackGpifFrame(std::uint8_t* frame);
+// Row mirror with inversion of one line into one row.
+void PlainMirrorInvertLine(const std::uint8_t* line, std::uint8_t* row, std::size_t length);
+// Nibble-pair packing of one line of 2 x length bytes into one row.
+void PlainPackNibblePairs(const std::uint8_t* line, std::uint8_t* row, std::size_t length);
+// The large-frame locator, testing both markers at every position it
+// visits; `repeated` selects the repeated-read rule. SIZE_MAX: no stop.
+std::size_t PlainLocateImage(const std::uint8_t* frame, std::size_t size, bool repeated);
+// The large-frame extraction, sample by sample.
+void PlainExtractImage(const std::uint8_t* frame, std::size_t size, std::size_t stop, std::size_t lines,
+                       std::size_t width, std::uint8_t* target);
 
 }  // namespace fpcard::testing
