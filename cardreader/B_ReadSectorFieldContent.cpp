@@ -1,6 +1,8 @@
 // B_ReadSectorFieldContent: a range of sectors with one frame, first
 // generation. The reply's bytes 1 and 2 carry the data count, high byte
-// first.
+// first. The count comes from the module: it is believed only up to 48
+// bytes per sector of the range asked for, which is what the caller's
+// buffer holds.
 
 #include "cardreader/CardGates.h"
 #include "cardreader/Commands.h"
@@ -20,7 +22,9 @@ unsigned char CUSB::B_ReadSectorFieldContent(unsigned char keyType, unsigned cha
         *dataLength = 0;
         return 0;
     }
-    // A count beyond what the reply holds fails the call: nothing is copied.
+    // A count beyond what the reply holds, or beyond the sectors asked for,
+    // fails the call: nothing is copied.
     const unsigned int count = static_cast<unsigned int>(reply.bytes[1] << 8 | reply.bytes[2]);
-    return CopyData(reply, count, count, data, dataLength);
+    const unsigned int rangeLimit = (lastSector - firstSector + 1u) * kSectorDataSize;
+    return CopyData(reply, count, rangeLimit, data, dataLength);
 }

@@ -12,12 +12,15 @@ namespace {
 namespace platform = fpcard::platform;
 
 constexpr std::uint32_t kInitialPropertySize = 260;
+// No hardware-ID list comes near this; a larger reported size is refused
+// rather than allocated.
+constexpr std::uint32_t kMostPropertySize = 64 * 1024;
 
 enum class PropertyRead { Read, NoHardwareIds, Failed };
 
 // Reads the hardware-ID list of one device into `buffer`, growing it once
-// per "buffer too small" answer. `size` receives the size the service
-// reports for the data.
+// per "buffer too small" answer, up to kMostPropertySize. `size` receives
+// the size the service reports for the data.
 PropertyRead ReadHardwareIds(platform::Handle list, platform::DeviceInfoRecord& record, platform::Buffer& buffer,
                              std::uint32_t& size) {
     size = kInitialPropertySize;
@@ -28,6 +31,7 @@ PropertyRead ReadHardwareIds(platform::Handle list, platform::DeviceInfoRecord& 
         if (error == platform::kErrorInvalidData) return PropertyRead::NoHardwareIds;
         // A size that does not grow the buffer would ask the same again.
         if (error != platform::kErrorInsufficientBuffer || size <= buffer.Size()) return PropertyRead::Failed;
+        if (size > kMostPropertySize) return PropertyRead::Failed;
         if (!buffer.Allocate(size, true)) return PropertyRead::Failed;
     }
     return PropertyRead::Read;

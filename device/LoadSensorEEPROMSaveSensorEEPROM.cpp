@@ -3,6 +3,7 @@
 #include <fpcard/CUSB.h>
 
 #include "device/AnnouncedTransfer.h"
+#include "device/BulkIo.h"
 #include "device/DeviceSession.h"
 #include "device/VendorRequest.h"
 #include "platform/Resources.h"
@@ -34,6 +35,6 @@ bool CUSB::SaveSensorEEPROM_02C(unsigned char* buffer, unsigned short address, u
 
     fpcard::platform::Buffer scratch(count);
     if (!BlockingWrite(*this, buffer, count)) return false;
-    if (scratch) BlockingRead(*this, scratch.Data(), count);
+    if (scratch) BlockingRead(*this, scratch.Data(), count, Landing::WorkArea);
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The two ways a capture reads from the bulk IN pipe of an open device:
-// a timed read (overlapped, waited for at most kReadWaitMs) and a blocking
-// read. On a failed read both leave the device closed.
+// The reads of the bulk read primitives (SyncReadIO, GetGpifFrame,
+// GetGpifData): a timed read (overlapped, waited for at most kReadWaitMs)
+// or a blocking read, built on the shared bulk I/O, with the primitives'
+// rule that a failed read leaves the device closed.
 
 #include <fpcard/CUSB.h>
 
+#include "device/BulkIo.h"
 #include "platform/Resources.h"
 
 #include <cstdint>
@@ -14,13 +16,22 @@ namespace fpcard::detail {
 
 constexpr std::uint32_t kReadWaitMs = 3000;
 
-// One timed read with an event the caller owns. Complete: true, the event
-// and the device stay as they are. Failed, timed out or no event: the
-// pending read is cancelled, the device closed and the event closed.
-bool TimedRead(CUSB& device, platform::ScopedEvent& event, unsigned char* target, std::uint32_t size);
+// One timed read with an event the caller owns. Complete: the event and
+// the device stay as they are. Failed, timed out or no event: the device
+// and the event are closed (a pending read is cancelled first and the
+// event goes last; with nothing pending the event goes first).
+BulkReadResult TimedPrimitiveRead(CUSB& device, platform::ScopedEvent& event, unsigned char* target,
+                                  std::uint32_t size, Landing landing);
 
 // One read, timed (with an event of its own, closed as soon as the read
 // completes) or blocking. A failed read leaves the device closed.
-bool ReadOnce(CUSB& device, unsigned char* target, std::uint32_t size, bool timed);
+BulkReadResult ReadOnce(CUSB& device, unsigned char* target, std::uint32_t size, bool timed, Landing landing);
+
+// The three primitives with what their (last) read delivered, for the
+// captures that must know it; SyncReadIO, GetGpifFrame and GetGpifData are
+// these with the result reduced to success.
+BulkReadResult ReadSync(CUSB& device, unsigned char* buffer, int blockSize, int blockCount, bool timed);
+BulkReadResult ReadGpifFrame(CUSB& device, unsigned char* frame, bool timed);
+BulkReadResult ReadGpifData(CUSB& device, unsigned char* buffer, int byteCount, bool timed, int readCount);
 
 }  // namespace fpcard::detail

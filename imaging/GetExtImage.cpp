@@ -3,7 +3,6 @@
 
 #include <fpcard/CUSB.h>
 
-#include "device/AnnouncedTransfer.h"
 #include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/LargeFrameCapture.h"
@@ -20,10 +19,10 @@ using fpcard::platform::Buffer;
 bool ReadNibbleLines(CUSB& device, std::size_t rowLength, std::size_t rowCount, unsigned char* imageBuffer) {
     const std::size_t lineSize = 2 * rowLength;
     if (lineSize > kLineBufferSize) return false;  // refused: longer than the line buffer
-    Buffer line(kLineBufferSize);
+    Buffer line(kLineBufferSize, true);
     if (!line) return false;
     for (std::size_t r = 0; r < rowCount; ++r) {
-        if (!BlockingRead(device, line.Data(), static_cast<unsigned>(lineSize))) return false;
+        if (!ReadLine(device, line.Data(), lineSize)) return false;
         PackNibblePairs(line.Data(), imageBuffer + r * rowLength, rowLength);
     }
     return true;

@@ -5,9 +5,18 @@
 #include "imaging/BulkRead.h"
 #include "imaging/GpifFrame.h"
 
+namespace fpcard::detail {
+
+BulkReadResult ReadGpifFrame(CUSB& device, unsigned char* frame, bool timed) {
+    const BulkReadResult result = ReadOnce(device, frame, GPIF_FRAME_SIZE, timed, Landing::CallerBuffer);
+    if (!result.Completed()) return result;
+    device.USBOff();
+    UnpackGpifFrame(frame);
+    return result;
+}
+
+}  // namespace fpcard::detail
+
 bool CUSB::GetGpifFrame(unsigned char* frame, unsigned char timed) {
-    if (!fpcard::detail::ReadOnce(*this, frame, GPIF_FRAME_SIZE, timed == 1)) return false;
-    USBOff();
-    fpcard::detail::UnpackGpifFrame(frame);
-    return true;
+    return fpcard::detail::ReadGpifFrame(*this, frame, timed == 1).Completed();
 }

@@ -6,7 +6,6 @@
 
 #include <fpcard/CUSB.h>
 
-#include "device/AnnouncedTransfer.h"
 #include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/Normalisation.h"
@@ -32,10 +31,10 @@ struct Staging {
 
 bool ReadMirroredLines(CUSB& device, Staging& staging, unsigned char* imageBuffer) {
     std::memset(imageBuffer, 255, staging.rowLength * staging.rowCount);
-    Buffer line(kLineBufferSize);
+    Buffer line(kLineBufferSize, true);
     if (!line) return false;
     for (std::size_t r = 0; r < staging.rowCount; ++r) {
-        if (!BlockingRead(device, line.Data(), static_cast<unsigned>(staging.rowLength))) return false;
+        if (!ReadLine(device, line.Data(), staging.rowLength)) return false;
         MirrorInvertLine(line.Data(), staging.image.Data() + r * staging.rowLength, staging.rowLength);
     }
     return true;

@@ -4,23 +4,24 @@
 #include "imaging/LargeFrame.h"
 #include "platform/Resources.h"
 
-#include <cstring>
 #include <initializer_list>
 
 namespace fpcard::detail {
 namespace {
 
-// One timed read of the whole frame straight into `frame`: what GetGpifData
-// does for one read, without its work area of the frame's size and the copy
-// out of it. The event is closed, then the device; a failed read has
-// closed both.
-bool ReadLargeFrame(CUSB& device, unsigned char* frame) {
+// One timed read of the whole frame straight into `frame`, zero-filled
+// first: what GetGpifData does for one read, without its work area of the
+// frame's size and the copy out of it. The event is closed, then the
+// device; a failed read has closed both.
+BulkReadResult ReadLargeFrame(CUSB& device, unsigned char* frame) {
+    BulkReadResult read;
     {
         platform::ScopedEvent event;
-        if (!TimedRead(device, event, frame, LARGE_FRAME_SIZE)) return false;
+        read = TimedPrimitiveRead(device, event, frame, LARGE_FRAME_SIZE, Landing::WorkArea);
+        if (!read.Completed()) return read;
     }
     device.USBOff();
-    return true;
+    return read;
 }
 
 }  // namespace
@@ -36,11 +37,13 @@ bool CaptureLargeFrame(CUSB& device, CaptureSession& capture, unsigned char* ima
     platform::Buffer frame(LARGE_FRAME_SIZE);
     if (!frame) return false;
     for (LocateRule rule : {LocateRule::FirstRead, LocateRule::RepeatedRead}) {
-        std::memset(frame.Data(), 0, LARGE_FRAME_SIZE);
-        if (!ReadLargeFrame(device, frame.Data())) return false;
-        const std::size_t stop = LocateImage(frame.Data(), LARGE_FRAME_SIZE, rule);
+        const BulkReadResult read = ReadLargeFrame(device, frame.Data());
+        if (!read.Completed()) return false;
+        // Only the bytes the module sent in this read are searched.
+        const std::size_t received = read.received;
+        const std::size_t stop = LocateImage(frame.Data(), received, rule);
         if (stop != kNoStop && AcceptStop(stop)) {
-            ExtractImage(frame.Data(), LARGE_FRAME_SIZE, stop, lines, width, imageBuffer);
+            ExtractImage(frame.Data(), received, stop, lines, width, imageBuffer);
             return true;
         }
         // Not where it can be taken from: ask the module for the image again.

@@ -1,6 +1,5 @@
 #include "imaging/ReducedCapture.h"
 
-#include "device/AnnouncedTransfer.h"
 #include "imaging/CaptureReads.h"
 #include "imaging/CaptureSession.h"
 #include "imaging/Orientation.h"
@@ -26,7 +25,7 @@ bool CaptureReducedImage(CUSB& device, const ReducedImage& image, unsigned char*
     if (kFinishedImageTypes.Contains(type))
         return ReadFinishedImage(device, static_cast<int>(kBlockSize), static_cast<int>(image.size / kBlockSize),
                                  imageBuffer);
-    if (kSingleReadTypes.Contains(type)) return BlockingRead(device, imageBuffer, static_cast<unsigned>(image.size));
+    if (kSingleReadTypes.Contains(type)) return ReadExactly(device, imageBuffer, image.size);
     if (!ReadRows(device, imageBuffer, kBlockSize, image.size / kBlockSize)) return false;
     if (!kFirstGenerationTypes.Contains(type)) ReverseInvert(imageBuffer, image.size);
     return true;

@@ -108,11 +108,16 @@ TEST_F(CardHostileReplies, EveryRangeReadDataCount) {
         block[4] = static_cast<std::uint8_t>(count);
         block[5] = 0x00;
         Reader().QueueRawAnswer(block);
-        // 506 bytes lie behind byte 4 of the fullest reply.
-        std::vector<unsigned char> data(506);
+        // A random range, with exactly the buffer it implies: 48 bytes a sector.
+        const unsigned first = random() % 16;
+        const unsigned last = first + random() % (16 - first);
+        const unsigned room = (last - first + 1) * 48;
+        std::vector<unsigned char> data(room);
         unsigned short length = 0xBEEF;
-        const unsigned char result = device.B_ReadSectorFieldContent(kKeyA, 0, 15, key, data.data(), &length);
-        const bool fits = envelope >= 4 && count <= envelope - 4;
+        const unsigned char result =
+            device.B_ReadSectorFieldContent(kKeyA, static_cast<unsigned char>(first), static_cast<unsigned char>(last),
+                                            key, data.data(), &length);
+        const bool fits = envelope >= 4 && count <= envelope - 4 && count <= room;
         ASSERT_EQ(result, fits ? 1 : 0) << count << " in " << envelope;
         ASSERT_EQ(length, fits ? count : 0) << count << " in " << envelope;
         emu.ResetLog();

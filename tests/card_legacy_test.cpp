@@ -120,6 +120,32 @@ TEST_F(CardReaderTest, RangeReadCountComesFromReplyBytesOneAndTwo) {
     EXPECT_EQ(device.B_ReadSectorFieldContent(kKeyA, 0, 15, kTransportKey, data.data(), &length), 0);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(data[0], 0xEE);
+
+    // The count is believed up to 48 bytes per sector asked for, never more:
+    // a caller's buffer sized for the range is never overrun.
+    struct {
+        unsigned char first, last;
+        unsigned count;
+        bool copied;
+    } const ranges[] = {{4, 4, 48, true}, {4, 4, 49, false}, {4, 4, 256, false},
+                        {4, 5, 96, true}, {4, 5, 97, false}, {0, 4, 240, true}, {0, 4, 241, false}};
+    for (const auto& range : ranges) {
+        frame[1] = static_cast<std::uint8_t>(range.count >> 8);
+        frame[2] = static_cast<std::uint8_t>(range.count);
+        Reader().QueueRawAnswer(Envelope(frame));
+        const std::size_t room = (range.last - range.first + 1u) * 48u;
+        std::vector<unsigned char> exact(room, 0xEE);
+        length = 0xBEEF;
+        const std::string where = std::to_string(range.count) + " for " + std::to_string(room);
+        EXPECT_EQ(device.B_ReadSectorFieldContent(kKeyA, range.first, range.last, kTransportKey, exact.data(),
+                                                  &length),
+                  range.copied ? 1 : 0)
+            << where;
+        EXPECT_EQ(length, range.copied ? range.count : 0u) << where;
+        if (!range.copied) {
+            EXPECT_EQ(exact, std::vector<unsigned char>(room, 0xEE)) << where;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include "support/CardOperations.h"
 #include "support/CardReader.h"
+#include "support/ForwardingDriver.h"
+
+#include <functional>
 
 namespace fpcard::testing {
 namespace {
@@ -83,8 +86,11 @@ TEST_F(CardReaderTest, ReplyThatNeverComesCostsTheBoundedWait) {
     Bytes frame = Framed(0x16, {0xC0});
     frame.resize(512);
     unsigned char reply[512] = {};
+    // Each transport resets the length itself, whatever the other did.
     unsigned short length = 99;
     EXPECT_FALSE(device.RFFunction(frame.data(), 6, reply, &length, 0));
+    EXPECT_EQ(length, 0);
+    length = 99;
     EXPECT_FALSE(device.B_RFFunction(frame.data(), 6, reply, &length, 0));
     EXPECT_EQ(length, 0);
     EXPECT_EQ(emu.ElapsedMs(), 14000u);
@@ -94,6 +100,22 @@ TEST_F(CardReaderTest, ReplyThatNeverComesCostsTheBoundedWait) {
     const auto cancels = Calls(CallKind::Cancel);
     ASSERT_EQ(cancels.size(), 2u);
     EXPECT_EQ(cancels[0].handle, Calls(CallKind::Read)[0].handle);
+    EXPECT_TRUE(LeftNothingOpen(device, emu));
+}
+
+TEST_F(CardReaderTest, ReplyThatCannotBeCancelledEndsWithItsPipeClosedFirst) {
+    CUSB device = Module();
+    Reader().SetSilent(true);
+    emu.Faults().FailCall(CallKind::Cancel, 1);
+    unsigned char version[254];
+    unsigned short length = kUntouched;
+    EXPECT_EQ(device.ReadVersion(version, &length, 0), 0);
+    EXPECT_EQ(length, 0);
+    const auto reads = Calls(CallKind::Read);
+    const auto closes = Calls(CallKind::Close);
+    ASSERT_FALSE(reads.empty());
+    ASSERT_FALSE(closes.empty());
+    EXPECT_EQ(closes[0].handle, reads[0].handle);
     EXPECT_TRUE(LeftNothingOpen(device, emu));
 }
 
@@ -107,6 +129,23 @@ TEST_F(CardReaderTest, PendingReadTimesOutAsAFailedOperation) {
     EXPECT_EQ(emu.ElapsedMs(), 7000u);
     EXPECT_EQ(Calls(CallKind::Cancel).size(), 1u);
     EXPECT_TRUE(LeftNothingOpen(device, emu));
+}
+
+TEST_F(CardReaderTest, ReplyWhoseTransferEndedInAnErrorIsNoReply) {
+    CUSB device = Module();
+    Bytes frame = Framed(0x16, {0xD0});
+    frame.resize(512);
+    unsigned char reply[512] = {};
+    for (const std::uintptr_t error : {platform::kErrorGenFailure, platform::kErrorOperationAborted}) {
+        FailingTransfers transfers(error);
+        unsigned short length = kUntouched;
+        EXPECT_FALSE(device.RFFunction(frame.data(), 6, reply, &length, 0)) << error;
+        EXPECT_EQ(length, 0);
+        unsigned char version[254];
+        EXPECT_EQ(device.ReadVersion(version, &length, 0), 0);
+        EXPECT_EQ(length, 0);
+        EXPECT_TRUE(LeftNothingOpen(device, emu));
+    }
 }
 
 TEST_F(CardReaderTest, ReadThatCompletesAtOnceNeedsNoWait) {
@@ -248,6 +287,7 @@ TEST_F(CardReaderTest, EnvelopeCountDecidesTheFirstGenerationReply) {
 
 TEST_F(CardReaderTest, FirstGenerationReplyTooShortForItsStatusOrSerialFails) {
     CUSB device = Module(18, 1);
+    unsigned char serial48[48] = {};
     struct Case {
         Bytes frame;
         unsigned char result;
@@ -266,6 +306,19 @@ TEST_F(CardReaderTest, FirstGenerationReplyTooShortForItsStatusOrSerialFails) {
         EXPECT_EQ(device.B_ReadSerial(serial, &length), c.result);
         EXPECT_EQ(length, c.length);
     }
+    // Three bytes, one short of the status byte: no status-checked write may
+    // take the zero behind them for an accepted status.
+    const std::pair<const char*, std::function<unsigned char()>> writes[] = {
+        {"B_WriteSectorContent", [&] { return device.B_WriteSectorContent(kKeyA, 1, kTransportKey, serial48); }},
+        {"B_WriteSectorKeyContent", [&] { return device.B_WriteSectorKeyContent(1, kTransportKey, kTransportKey); }},
+        {"B_WriteSectorFieldContent",
+         [&] { return device.B_WriteSectorFieldContent(kKeyA, 1, 1, kTransportKey, serial48); }},
+    };
+    for (const auto& [name, write] : writes) {
+        Reader().QueueRawAnswer(Envelope({0x02, 0x00, 0x05}));
+        EXPECT_EQ(write(), 0) << name;
+    }
+
     // An identification reply whose length byte claims more than arrived.
     Reader().QueueRawAnswer(Envelope({0x02, 0x00, 0x09, 0x00, 0x41, 0x42}));
     unsigned char version[254];

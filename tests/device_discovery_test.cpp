@@ -102,6 +102,28 @@ TEST_F(Discovery, OverstatedPropertySizeIsNotWalkedPastTheBuffer) {
     EXPECT_EQ(Discover(), "\\\\.\\NAVIK");
 }
 
+TEST(DiscoveryLimits, PropertyLargerThan64KiBEndsTheScanAsFailed) {
+    // A hardware-ID list comes nowhere near 64 KiB; a service that reports
+    // more is not believed, and nothing that large is allocated.
+    for (const std::size_t size : {std::size_t{65536}, std::size_t{65537}, std::size_t{1} << 20}) {
+        emulator::Emulator emu;
+        std::vector<std::uint8_t> list(size, 'X');
+        list[size - 2] = list[size - 1] = 0;
+        emu.AddForeignDevice({"unused"});
+        emu.SetLastDeviceRawProperty(list, static_cast<std::uint32_t>(size));
+        emulator::ModuleConfig config;
+        config.type = 22;
+        emu.AddModule(config);
+        CUSB device(16);
+        emu.ResetLog();
+        const bool believed = size <= 65536;
+        EXPECT_EQ(device.FindExistingDevice(), believed) << size;
+        EXPECT_STREQ(device.devicePath, believed ? "\\\\.\\NAVIK" : "") << size;
+        for (const auto& alloc : emu.LogOf(CallKind::Alloc)) EXPECT_LE(alloc.size, 65536u) << size;
+        EXPECT_TRUE(LeftNothingOpen(device, emu));
+    }
+}
+
 struct ScanFailure {
     const char* name;
     CallKind kind;

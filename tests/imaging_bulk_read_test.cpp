@@ -114,6 +114,19 @@ TEST_F(BulkRead, GpifDataKeepsOnlyTheLastOfItsReads) {
     EXPECT_TRUE(LeftNothingOpen(device, emu));
 }
 
+TEST_F(BulkRead, GpifDataHandsBackNothingOfAnEarlierReadPastAShortLastOne) {
+    for (unsigned short timed : {1, 0}) {
+        OpenWith(RandomBytes(300, 5), static_cast<unsigned char>(timed));
+        emu.Faults().ShortRead(3, 40);
+        Bytes buffer(100, 0x42);
+        EXPECT_TRUE(device.GetGpifData(buffer.data(), 100, timed, 3));
+        EXPECT_EQ(Bytes(buffer.begin() + 40, buffer.end()), Bytes(60, 0)) << "timed " << timed;
+        EXPECT_EQ(device.bytesReturned, 40u);
+        EXPECT_TRUE(LeftNothingOpen(device, emu));
+        emu.Faults().Clear();
+    }
+}
+
 TEST_F(BulkRead, GpifDataWithoutReadsLeavesTheBufferAlone) {
     OpenWith(RandomBytes(100, 6));
     Bytes buffer(100, 0x42);

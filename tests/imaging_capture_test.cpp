@@ -56,6 +56,28 @@ TEST_P(ReadPath, DeliversThePictureAsThePathShapesIt) {
     EXPECT_EQ(buffer[expected->size()], kUntouched) << "written past the image";
 }
 
+// A capture whose read path fixes the image's size never delivers a
+// partial image as a good one: a read one byte short, the first or the
+// last of the capture, fails it as a failed read does. The large frame is
+// searched only in what arrived, so one byte less still holds the image.
+TEST_P(ReadPath, ReadOneByteShortFailsTheCapture) {
+    const PathCase& c = GetParam();
+    device = CUSB(22, c.normalize);
+    sensor.SetReportedType(c.type);
+    if (!ExpectedPicture(sensor, c.op, c.type, c.normalize)) return;
+    ASSERT_TRUE(Capture(c.op));
+    const auto reads = Calls(CallKind::Read);
+    ASSERT_FALSE(reads.empty());
+    const bool largeFrame = c.op == CaptureOp::Ext && (c.type == 27 || c.type == 30 || c.type == 31);
+    for (const std::size_t ordinal : {std::size_t{1}, reads.size()}) {
+        emu.ResetLog();
+        emu.Faults().Clear();
+        emu.Faults().ShortRead(static_cast<int>(ordinal), reads[ordinal - 1].size - 1);
+        EXPECT_EQ(Capture(c.op), largeFrame) << "read " << ordinal << " of " << reads.size();
+        EXPECT_TRUE(LeftNothingOpen(device, emu));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTypes, ReadPath, ::testing::ValuesIn(EveryReadPath()), [](const auto& info) {
     return std::string(CaptureOpName(info.param.op)) + "_type" + std::to_string(info.param.type) +
            (info.param.normalize ? "_normalized" : "");

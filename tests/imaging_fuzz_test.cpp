@@ -19,21 +19,6 @@ int Iterations() {
     return count > 0 ? count : 2000;
 }
 
-// The largest image the capture may write for this status word.
-std::size_t LargestImage(CaptureOp op, std::uint32_t word) {
-    const std::size_t type = word & 0xFF, wu = (word >> 16) & 0xFF, hu = word >> 24;
-    switch (op) {
-    case CaptureOp::Full: return FULL_IMAGE_SIZE;
-    case CaptureOp::Mini: return MINI_IMAGE_SIZE;
-    case CaptureOp::Small: return SMALL_IMAGE_SIZE;
-    case CaptureOp::Ext: break;
-    }
-    std::size_t size = 4 * wu * hu;
-    if (type == 27 || type == 30 || type == 31) size = 64 * wu * hu;
-    if (type == 18 || type == 19 || (type >= 22 && type <= 25)) size = SENSOR_IMAGE_SIZE;
-    return std::max<std::size_t>(size, EXT_IMAGE_MIN_SIZE);
-}
-
 class ImagingFuzz : public ImagingCapture {
 protected:
     std::mt19937 rng{20240601};

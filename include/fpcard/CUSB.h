@@ -6,6 +6,16 @@
 // The object is plain data: its fields are public, in a fixed order and
 // width, and an object can be copied byte for byte.
 //
+// Threads: one CUSB object serves one caller at a time; calls on the same
+// object from several threads must be serialised by the caller (every
+// operation reuses the object's handle fields, request block and byte
+// count). Objects on different modules may be used from different threads
+// at the same time; the library keeps no state of its own between them.
+// Two objects on the same module contend for its driver files: while one
+// operation holds them open, an operation of the other fails to open them.
+// Installing a driver (fpcard::platform::InstallDriver) happens before
+// operations start and after they have ended, never while one runs.
+//
 // Results: bool for connection, control, transfer and image operations;
 // an unsigned byte for the card-reader operations (1 success, 0 failure,
 // or ERR_NOT_INITIALIZED, ERR_UNSUPPORTED_DEVICE, ERR_PROTOCOL_LEVEL).
@@ -40,7 +50,7 @@ public:
     void* readPipe;                  // bulk IN pipe, or null
     unsigned int requestData;        // `data` of the capture requests 0xC6..0xC9
     bool normalizeImage;             // GetImage rescales first-generation images
-    unsigned int bytesReturned;      // byte count of the last I/O call
+    unsigned int bytesReturned;      // byte count of the last I/O call (of a read: the bytes delivered)
     char devicePath[30];             // "\\.\" + device link name, or empty
     char readPipePath[40];           // devicePath + "\86" or "\81"
     char writePipePath[40];          // devicePath + "\02"
@@ -68,6 +78,7 @@ public:
     unsigned char GetUsbSpeed(unsigned char* speed);  // 4 bytes, read and written
 
     // --- Sensor memory and image download ---------------------------------
+    // buffer: `count` bytes (`size` for DownLoadImage).
     bool DownLoadImage(unsigned char* image, unsigned int size);
     bool LoadSensorEEPROM(unsigned short address, unsigned short count, unsigned char* buffer);
     bool SaveSensorEEPROM(unsigned char* buffer, unsigned short address, unsigned short count);
@@ -75,6 +86,9 @@ public:
     bool SaveSensorEEPROM_02C(unsigned char* buffer, unsigned short address, unsigned short count);
 
     // --- Bulk reads (the device must be open; each closes it) -------------
+    // buffer: blockSize x blockCount bytes (SyncReadIO), byteCount bytes
+    // (GetGpifData). A read that delivers fewer bytes than asked still
+    // succeeds; the rest of the buffer keeps what it held.
     bool SyncReadIO(unsigned char* buffer, int blockSize, int blockCount, unsigned char timed);
     bool GetGpifFrame(unsigned char* frame, unsigned char timed);  // frame: GPIF_FRAME_SIZE bytes
     bool GetGpifData(unsigned char* buffer, int byteCount, unsigned short timed, int readCount);
@@ -98,17 +112,26 @@ public:
     //                  = 1729920 bytes), rowCount x rowLength otherwise (at most
     //                  510 x 510 = 260100 bytes). A buffer of EXT_IMAGE_MAX_SIZE
     //                  bytes holds every extended image the library accepts.
+    // A capture whose reads deliver fewer bytes than its image needs fails as
+    // a failed read does; a blank image (every byte 255) is a success.
     bool GetImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
     bool GetMiniImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
     bool GetSmallImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
     bool GetExtImage(unsigned char* imageBuffer, unsigned short requestValue, unsigned short requestIndex);
 
     // --- Card reader: transport ---------------------------------------------
-    // frame and reply are 512-byte blocks; replyLength receives the reply size.
+    // frame and reply are 512-byte blocks; replyLength receives the reply size
+    // (at most 260 bytes for RFFunction, 510 for B_RFFunction) and is 0 after
+    // a failed exchange. B_RFFunction reports a count beyond 510 as the
+    // module sent it, fails, and copies nothing.
     bool RFFunction(unsigned char* frame, unsigned short frameLength, unsigned char* reply,
                     unsigned short* replyLength, unsigned short requestIndex);
 
-    // --- Card reader: control and identification (data buffers: 254 bytes) --
+    // --- Card reader: control and identification --------------------------
+    // Every data buffer of the card operations holds 254 bytes (the most data
+    // one reply carries) unless its declaration says otherwise; *dataLength
+    // receives the bytes written, never more than the buffer holds, and is 0
+    // when the operation fails.
     unsigned char RfPowerOn(unsigned short requestIndex);
     unsigned char RfPowerOff(unsigned short requestIndex);
     unsigned char ReadSerial(unsigned char* serial, unsigned short* dataLength, unsigned short requestIndex);
@@ -116,6 +139,7 @@ public:
     unsigned char MIC_ReadSerial(unsigned char* serial, unsigned short* dataLength, unsigned short requestIndex);
 
     // --- Card reader: MIFARE Classic memory (read buffers: 254 bytes) -------
+    // Written data: 16 bytes a block, 48 a sector; keys 6 bytes.
     unsigned char ReadBlock(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
                             unsigned char* data, unsigned short* dataLength, unsigned short requestIndex);
     unsigned char WriteBlock(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
@@ -124,7 +148,7 @@ public:
                              unsigned short* dataLength, unsigned short requestIndex);
     unsigned char WriteSector(unsigned char keyType, unsigned char sector, unsigned char* key, unsigned char* data,
                               unsigned short requestIndex);
-    // data holds 48 bytes per sector of the field.
+    // data: 48 bytes per sector of the field (lastSector - firstSector + 1).
     unsigned char ReadSectorFieldContent(unsigned char keyType, unsigned char firstSector, unsigned char lastSector,
                                          unsigned char* key, unsigned char* data, unsigned short* dataLength,
                                          unsigned short requestIndex);
@@ -135,6 +159,7 @@ public:
                                      unsigned short requestIndex);
 
     // --- Card reader: value blocks --------------------------------------------
+    // value: 4 bytes.
     unsigned char PreValue(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
                            unsigned char* value, unsigned short requestIndex);
     unsigned char ReadValue(unsigned char keyType, unsigned char sector, unsigned char block, unsigned char* key,
@@ -162,11 +187,13 @@ public:
     // --- Card reader: first-generation protocol --------------------------------
     bool B_RFFunction(unsigned char* frame, unsigned short frameLength, unsigned char* reply,
                       unsigned short* replyLength, unsigned short requestIndex);
-    unsigned char B_ReadSerial(unsigned char* serial, unsigned short* serialLength);
+    unsigned char B_ReadSerial(unsigned char* serial, unsigned short* serialLength);  // serial: 4 bytes
     unsigned char B_WriteSectorContent(unsigned char keyType, unsigned char sector, unsigned char* key,
                                        unsigned char* data);
     unsigned char B_WriteSectorFieldContent(unsigned char keyType, unsigned char firstSector,
                                             unsigned char lastSector, unsigned char* key, unsigned char* data);
+    // data: 48 bytes per sector of the range; a reply that announces more
+    // fails the call with *dataLength 0 and nothing written.
     unsigned char B_ReadSectorFieldContent(unsigned char keyType, unsigned char firstSector,
                                            unsigned char lastSector, unsigned char* key, unsigned char* data,
                                            unsigned short* dataLength);

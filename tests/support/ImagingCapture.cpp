@@ -11,40 +11,6 @@ bool OneOf(std::uint8_t type, std::initializer_list<int> codes) {
 
 }  // namespace
 
-const char* CaptureOpName(CaptureOp op) {
-    switch (op) {
-    case CaptureOp::Full: return "GetImage";
-    case CaptureOp::Mini: return "GetMiniImage";
-    case CaptureOp::Small: return "GetSmallImage";
-    case CaptureOp::Ext: return "GetExtImage";
-    }
-    return "";
-}
-
-unsigned char CaptureRequest(CaptureOp op) {
-    return static_cast<unsigned char>(REQ_GET_IMAGE + static_cast<int>(op));
-}
-
-std::size_t BlankSize(CaptureOp op) {
-    switch (op) {
-    case CaptureOp::Full: return FULL_IMAGE_SIZE;
-    case CaptureOp::Mini: return MINI_IMAGE_SIZE;
-    case CaptureOp::Small: return SMALL_IMAGE_SIZE;
-    case CaptureOp::Ext: return EXT_IMAGE_MIN_SIZE;
-    }
-    return 0;
-}
-
-bool RunCapture(CUSB& device, CaptureOp op, unsigned char* buffer, unsigned short value, unsigned short index) {
-    switch (op) {
-    case CaptureOp::Full: return device.GetImage(buffer, value, index);
-    case CaptureOp::Mini: return device.GetMiniImage(buffer, value, index);
-    case CaptureOp::Small: return device.GetSmallImage(buffer, value, index);
-    case CaptureOp::Ext: return device.GetExtImage(buffer, value, index);
-    }
-    return false;
-}
-
 std::optional<Bytes> ExpectedPicture(const emulator::SensorModel& sensor, CaptureOp op, std::uint8_t type,
                                      bool normalize) {
     const bool gpif = OneOf(type, {18, 19, 22, 23, 24, 25});

@@ -4,6 +4,7 @@
 // reads) whose sensor reports whatever type a test asks for, and the four
 // capture operations behind one name.
 
+#include "support/CaptureOps.h"
 #include "support/EmulatedModule.h"
 #include "support/ImagingReference.h"
 
@@ -14,14 +15,6 @@
 
 namespace fpcard::testing {
 
-enum class CaptureOp { Full, Mini, Small, Ext };
-
-const char* CaptureOpName(CaptureOp op);
-unsigned char CaptureRequest(CaptureOp op);
-// Bytes of 255 a blank image writes.
-std::size_t BlankSize(CaptureOp op);
-bool RunCapture(CUSB& device, CaptureOp op, unsigned char* buffer, unsigned short value = 0,
-                unsigned short index = 0);
 
 // What the capture delivers from the sensor's picture when the module
 // reports `type` with its default geometry; nullopt when it fails.
