@@ -134,6 +134,43 @@ FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairAvx2(const unsigned char* row, u
     Store32(out + 2 * kRunPixels * Pair, _mm256_or_si256(a, _mm256_or_si256(b, c)));
 }
 
+// The same for several rows at once, which share the masks and overlap
+// their loads; the pair's blocks of every row are loaded before any of
+// them is stored.
+template <const auto& Plan, std::size_t Pair, std::size_t N>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairRowsAvx2(const unsigned char* const* rows, unsigned char* out) {
+    constexpr std::size_t x = Plan.first[2 * Pair];
+    constexpr std::size_t y = Plan.first[2 * Pair + 1];
+    constexpr std::size_t kColumns = Plan.columns.size();
+    const __m256i ma = Load32(&Plan.masks[Pair][0][0][0]);
+    const __m256i mb = Load32(&Plan.masks[Pair][1][0][0]);
+    const __m256i mc = Load32(&Plan.masks[Pair][2][0][0]);
+    __m256i v[N];
+    for (std::size_t i = 0; i < N; ++i) {
+        const __m256i a = _mm256_shuffle_epi8(LoadHalves(rows[i] + x, rows[i] + y), ma);
+        const __m256i b = _mm256_shuffle_epi8(LoadHalves(rows[i] + x + 16, rows[i] + y + 16), mb);
+        const __m256i c = _mm256_shuffle_epi8(LoadHalves(rows[i] + x + 32, rows[i] + y + 32), mc);
+        v[i] = _mm256_or_si256(a, _mm256_or_si256(b, c));
+    }
+    for (std::size_t i = 0; i < N; ++i) Store32(out + i * kColumns + 2 * kRunPixels * Pair, v[i]);
+}
+
+template <const auto& Plan, std::size_t N, std::size_t... Pairs>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowsAvx2(const unsigned char* const* rows, unsigned char* out,
+                                                     std::index_sequence<Pairs...>) {
+    (SelectPairRowsAvx2<Plan, Pairs, N>(rows, out), ...);
+}
+
+// The first row from which the output of `Count` rows together lies before
+// the first of their sensor rows, so that no store of a group reaches a
+// sensor byte the group still reads (the gap only grows with the row).
+template <const auto& Rows, std::size_t Columns, std::size_t Count>
+constexpr std::size_t GroupsFrom() {
+    std::size_t r = 0;
+    while (r < Rows.size() && (r + Count) * Columns > std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r]) ++r;
+    return r;
+}
+
 template <const auto& Plan, std::size_t... Pairs>
 FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowAvx2(const unsigned char* row, unsigned char* out,
                                                     std::index_sequence<Pairs...>) {
@@ -145,7 +182,19 @@ FPCARD_TARGET_AVX2 void SelectRowsAvx2(unsigned char* buffer) {
     constexpr std::size_t kColumns = Plan.columns.size();
     // The bytes of a sensor row that the blocks of its runs reach.
     constexpr std::size_t kReach = Plan.first[Plan.kRuns - 1] + 16 * kRunBlocks;
-    for (std::size_t r = 0; r < Rows.size(); ++r) {
+    constexpr std::size_t kGroup = 2;  // three or four rows were slower here
+    constexpr std::size_t kGroupsFrom = GroupsFrom<Rows, kColumns, kGroup>();
+    std::size_t r = 0;
+    for (; r < kGroupsFrom; ++r)
+        SelectRowAvx2<Plan>(buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r], buffer + r * kColumns,
+                            std::make_index_sequence<Plan.kRuns / 2>{});
+    for (; r + kGroup <= Rows.size(); r += kGroup) {
+        if (std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r + kGroup - 1] + kReach > SENSOR_IMAGE_SIZE) break;
+        const unsigned char* rows[kGroup];
+        for (std::size_t i = 0; i < kGroup; ++i) rows[i] = buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r + i];
+        SelectRowsAvx2<Plan, kGroup>(rows, buffer + r * kColumns, std::make_index_sequence<Plan.kRuns / 2>{});
+    }
+    for (; r < Rows.size(); ++r) {
         const std::size_t rowStart = std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
         unsigned char* out = buffer + r * kColumns;
         if (rowStart + kReach <= SENSOR_IMAGE_SIZE)
