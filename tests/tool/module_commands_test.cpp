@@ -4,6 +4,8 @@
 
 #include "ToolRunner.h"
 
+#include <fpcard/Version.h>
+
 #include <gtest/gtest.h>
 
 namespace fpcard::tool::testing {
@@ -68,6 +70,12 @@ TEST_F(ModuleCommands, EveryCommandHasHelp) {
     }
     std::vector<std::string> helpWords{"help", "eeprom", "read"};
     EXPECT_NE(Run(helpWords).out.find("--address A"), std::string::npos);
+}
+
+TEST_F(ModuleCommands, VersionIsTheLibraryVersion) {
+    const ToolResult result = Run({"--version"});
+    EXPECT_TRUE(Succeeded(result));
+    EXPECT_EQ(result.out, std::string("fpcard ") + FPCARD_VERSION_STRING + "\n");
 }
 
 TEST_F(ModuleCommands, ListShowsTheDiscoveredModuleAndItsIdentity) {

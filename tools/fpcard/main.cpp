@@ -65,6 +65,10 @@ bool AsksForVersion(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--version") {
+        std::printf("fpcard %s\n", FPCARD_VERSION_STRING);
+        return kExitOk;
+    }
     // "fpcard help card dump" is "fpcard card dump --help".
     if (!args.empty() && args.front() == "help") {
         args.erase(args.begin());

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The library as its users get it: installed into a temporary prefix (a
+# shared and a static build), unpacked from the Debian packages, and pulled
+# in with FetchContent. Each time a small application outside the tree is
+# built against it (find_package, and pkg-config) and run on the emulated
+# module. Also checks the shared library's SONAME, that it exports the
+# public API only, and what the Debian packages hold and depend on.
+#
+#     tests/consumer/run.sh
+#
+# Build folders go to build/consumer-*, everything else to a temporary
+# folder that is removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source=$PWD
+consumer=$source/tests/consumer
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-6}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+work=$(mktemp -d /tmp/fpcard-consumer.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# Checks read a command's whole output first: grep -q stopping early would
+# break the pipe of the command, and pipefail would count that as a failure.
+has() {  # extended regular expression, text
+  grep -Eq -- "$1" <<<"$2"
+}
+step() { printf '\n== %s\n' "$*"; }
+fail() { printf 'consumer: %s\n' "$*" >&2; exit 1; }
+
+# The library's own build, with nothing but the libraries and the tool.
+build_library() {  # folder, extra configure arguments...
+  local dir=$1; shift
+  cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DFPCARD_BUILD_TESTS=OFF -DFPCARD_BUILD_EXAMPLES=OFF "$@" >/dev/null
+  cmake --build "$dir" >/dev/null
+}
+
+# The application built with CMake against the package found at a prefix.
+cmake_consumer() {  # name, prefix
+  local dir=$work/app-cmake-$1
+  cmake -S "$consumer/app" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$2" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >/dev/null
+  cmake --build "$dir" >/dev/null
+  "$dir/app_test"
+}
+
+# The application compiled by hand with the flags pkg-config gives.
+pkgconfig_consumer() {  # name, library folder for the run, pkg-config flags...
+  local name=$1 libdir=$2; shift 2
+  local flags
+  flags=$(pkg-config "$@" --cflags --libs fpcard-emulator) || fail "pkg-config does not find fpcard-emulator"
+  # shellcheck disable=SC2086
+  c++ -std=c++17 -Wall -Wextra -Werror "$consumer/app/app_test.cpp" $flags -o "$work/app-pc-$name"
+  LD_LIBRARY_PATH=$libdir "$work/app-pc-$name"
+}
+
+# The names the installed public headers export (FPCARD_API): classes,
+# functions and variables; the emulator's headers are not the library's.
+public_api_names() {  # include folder
+  find "$1/fpcard" -name '*.h' -not -path '*/emulator/*' -exec grep -h 'FPCARD_API' {} + | grep -v '#' |
+    sed -nE -e 's/.*class FPCARD_API ([A-Za-z_][A-Za-z0-9_]*).*/\1/p' \
+      -e '/class FPCARD_API/!s/.*FPCARD_API[^(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*[(;].*/\1/p' | sort -u
+}
+
+# The shared library's name, and that it exports the public API only: the
+# members, vtables and type information of the exported classes, and the
+# exported functions and variables; nothing of the library's insides or of
+# the C++ library's templates.
+check_shared_library() {  # path of libfpcard.so.*, include folder
+  local library=$1 names extra
+  has 'Library soname: \[libfpcard\.so\.0\]' "$(readelf -d "$library")" \
+    || fail "$library: SONAME is not libfpcard.so.0: $(readelf -d "$library" | grep SONAME)"
+  names=$(public_api_names "$2" | paste -sd '|')
+  [ -n "$names" ] || fail "no FPCARD_API names found in the headers under $2"
+  extra=$(nm -D --defined-only "$library" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' | c++filt |
+    grep -Ev "^((vtable|typeinfo|typeinfo name) for )?([A-Za-z_][A-Za-z0-9_]*::)*($names)(::|\(|\[abi:|$)" || true)
+  [ -z "$extra" ] || fail "$library exports more than the public API:"$'\n'"$extra"
+  echo "$library: SONAME libfpcard.so.0, public API only ($(nm -D --defined-only "$library" | wc -l) symbols)"
+}
+
+step "shared library installed into a temporary prefix"
+build_library build/consumer-shared -DBUILD_SHARED_LIBS=ON
+cmake --install build/consumer-shared --prefix "$work/shared" >/dev/null
+check_shared_library "$(readlink -f "$work/shared/lib/libfpcard.so")" "$work/shared/include"
+cmake_consumer shared "$work/shared"
+PKG_CONFIG_PATH=$work/shared/lib/pkgconfig pkgconfig_consumer shared "$work/shared/lib"
+"$work/shared/bin/fpcard" --simulate card serial >/dev/null || fail "the installed tool does not run"
+version=$("$work/shared/bin/fpcard" --version)
+grep -q "^\.TH FPCARD 1 .* \"${version}\"" "$work/shared/share/man/man1/fpcard.1" \
+  || fail "the manual page is not the one of $version"
+bash -n "$work/shared/share/bash-completion/completions/fpcard"
+
+step "static library installed into a temporary prefix"
+build_library build/consumer-static -DBUILD_SHARED_LIBS=OFF
+cmake --install build/consumer-static --prefix "$work/static" >/dev/null
+[ ! -e "$work/static/lib/libfpcard.so" ] || fail "a static build installed a shared library"
+cmake_consumer static "$work/static"
+PKG_CONFIG_PATH=$work/static/lib/pkgconfig pkgconfig_consumer static ""
+
+step "Debian packages, unpacked"
+rm -f build/package/*.deb
+cmake --workflow --preset package >/dev/null
+debs=(build/package/*.deb)
+# A fourth, python3-fpcard, where the Python package is built.
+python=$(grep -q '^FPCARD_BUILD_PYTHON:BOOL=ON' build/package/CMakeCache.txt && echo yes || echo no)
+[ ${#debs[@]} -eq $([ $python = yes ] && echo 4 || echo 3) ] || fail "unexpected packages: ${debs[*]}"
+arch=$(dpkg --print-architecture)
+for deb in "${debs[@]}"; do
+  printf '%s: %s\n' "$(basename "$deb")" "$(dpkg-deb -f "$deb" Package Depends | tr '\n' ' ')"
+  has "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright\$" "$(dpkg-deb -c "$deb")" \
+    || fail "$(basename "$deb") has no copyright file"
+  dpkg-deb -x "$deb" "$work/deb"
+done
+runtime=build/package/libfpcard0_0.1.0-1_$arch.deb
+dev=build/package/libfpcard-dev_0.1.0-1_$arch.deb
+tool=build/package/fpcard_0.1.0-1_$arch.deb
+[ -f "$runtime" ] && [ -f "$dev" ] && [ -f "$tool" ] || fail "the packages do not have their Debian names"
+has '^libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$dev" Depends)" || fail "libfpcard-dev does not depend on its libfpcard0"
+has 'libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$tool" Depends)" || fail "fpcard does not depend on its libfpcard0"
+has 'libpng' "$(dpkg-deb -f "$tool" Depends)" || fail "fpcard does not depend on libpng"
+has '/libfpcard\.so\.0 -> ' "$(dpkg-deb -c "$runtime")" || fail "libfpcard0 has no libfpcard.so.0"
+if has 'include/|\.so -> |\.a$' "$(dpkg-deb -c "$runtime")"; then fail "libfpcard0 holds development files"; fi
+libdir=$work/deb/usr/lib/$(gcc -print-multiarch)
+check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/include"
+cmake_consumer deb "$work/deb/usr"
+PKG_CONFIG_PATH=$libdir/pkgconfig pkgconfig_consumer deb "$libdir" --define-variable=prefix="$work/deb/usr"
+LD_LIBRARY_PATH=$libdir "$work/deb/usr/bin/fpcard" --simulate card serial >/dev/null || fail "the packaged tool does not run"
+if [ $python = yes ]; then
+  pydeb=build/package/python3-fpcard_0.1.0-1_$arch.deb
+  [ -f "$pydeb" ] || fail "python3-fpcard does not have its Debian name"
+  has 'libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$pydeb" Depends)" || fail "python3-fpcard does not depend on its libfpcard0"
+  has 'python3-numpy' "$(dpkg-deb -f "$pydeb" Depends)" || fail "python3-fpcard does not depend on numpy"
+  has '/usr/lib/python3/dist-packages/fpcard/_fpcard\..*\.so$' "$(dpkg-deb -c "$pydeb")" \
+    || fail "python3-fpcard has no extension in dist-packages"
+  PYTHONPATH=$work/deb/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$libdir /usr/bin/python3 -c '
+import fpcard
+from fpcard.emulator import Emulator
+with Emulator() as emu:
+    emu.add_module(type=24)
+    with fpcard.open() as module:
+        assert module.capture("mini").shape == (64, 64)
+' || fail "the packaged Python package does not run"
+fi
+
+step "FetchContent, without GoogleTest, libpng or Google Benchmark"
+# The subproject must not look for them: finding them is switched off, and
+# a part that needed one would stop the configure.
+cmake -S "$consumer/fetch" -B "$work/fetch" -G Ninja --no-warn-unused-cli -DFPCARD_SOURCE_DIR="$source" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build "$work/fetch" >/dev/null
+"$work/fetch/app_test"
+
+step "all four consumers built and ran"
