@@ -19,6 +19,10 @@ set(CPACK_COMPONENTS_ALL Runtime Development Tool)
 if(TARGET fpcard_python)
   list(APPEND CPACK_COMPONENTS_ALL Python)
 endif()
+# The PC/SC driver, where it is built, is a package of its own.
+if(TARGET fpcard_pcsc_driver)
+  list(APPEND CPACK_COMPONENTS_ALL fpcard-pcsc)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -67,7 +71,7 @@ endif()
 
 # Each Debian package carries the license as its copyright file.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  foreach(component IN LISTS CPACK_COMPONENTS_ALL)
+  foreach(component ${CPACK_COMPONENTS_ALL})
     string(TOUPPER ${component} upper)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}

@@ -1,4 +1,4 @@
-#include "platform/CallTrace.h"
+#include <fpcard/backend/CallTrace.h>
 
 #ifdef _WIN32
 #include <windows.h>

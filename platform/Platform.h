@@ -4,11 +4,11 @@
 // process-wide driver (see fpcard/backend/Driver.h). Device, imaging and
 // card-reader code uses these and nothing else of the system. The calls
 // that can fail an operation note how they failed in the thread's
-// CallTrace (platform/CallTrace.h).
+// CallTrace (fpcard/backend/CallTrace.h).
 
 #include <fpcard/backend/Driver.h>
 
-#include "platform/CallTrace.h"
+#include <fpcard/backend/CallTrace.h>
 
 namespace fpcard::platform {
 

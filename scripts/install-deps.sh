@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
 # the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, Google
-# Benchmark, libusb, umockdev, the Debian packaging tools, and pybind11 with
-# python3's development files, numpy, pytest and Pillow for the Python
-# package.
+# Benchmark, libusb, umockdev, pcsc-lite with its clients, the Debian
+# packaging tools, and pybind11 with python3's development files, numpy,
+# pytest and Pillow for the Python package.
 # With --windows also mingw-w64 and Wine for the Windows build, with --fuzz
 # clang 14 and its runtime for the fuzz targets. Only what is missing is
 # installed; nothing is done when everything is there.
@@ -42,6 +42,12 @@ has_header libusb-1.0/libusb.h || want libusb-1.0-0-dev
 # The tests of the libusb backend against emulated usbfs device nodes.
 has_header umockdev-1.0/umockdev.h || want libumockdev-dev
 has_command umockdev-wrapper || want umockdev
+# The PC/SC driver and its tests: a private pcscd driven by real clients.
+has_header PCSC/ifdhandler.h || want libpcsclite-dev
+[ -x /usr/sbin/pcscd ] || want pcscd
+has_command pcsc_scan || want pcsc-tools
+has_command opensc-tool || want opensc
+/usr/bin/python3 -c "import smartcard" >/dev/null 2>&1 || want python3-pyscard
 # The Debian packages: dpkg-shlibdeps reads the binaries, file tells them apart.
 has_command dpkg-shlibdeps || want dpkg-dev
 has_command file || want file

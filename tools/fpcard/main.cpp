@@ -5,9 +5,7 @@
 #include "Session.h"
 #include "ToolError.h"
 
-#if __has_include(<fpcard/Version.h>)
 #include <fpcard/Version.h>
-#endif
 
 #include <cstdio>
 #include <exception>
@@ -17,14 +15,6 @@
 using namespace fpcard::tool;
 
 namespace {
-
-#if defined(FPCARD_VERSION_STRING)
-constexpr const char* kVersion = FPCARD_VERSION_STRING;
-#elif defined(PROJECT_VERSION)
-constexpr const char* kVersion = PROJECT_VERSION;
-#else
-constexpr const char* kVersion = "unknown";
-#endif
 
 int Run(const std::vector<std::string>& args) {
     const Command root = RootCommand();
@@ -65,17 +55,13 @@ bool AsksForVersion(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args.front() == "--version") {
-        std::printf("fpcard %s\n", FPCARD_VERSION_STRING);
-        return kExitOk;
-    }
     // "fpcard help card dump" is "fpcard card dump --help".
     if (!args.empty() && args.front() == "help") {
         args.erase(args.begin());
         args.push_back("--help");
     }
     if (AsksForVersion(args)) {
-        std::printf("fpcard %s\n", kVersion);
+        std::printf("fpcard %s\n", FPCARD_VERSION_STRING);
         return kExitOk;
     }
     try {

@@ -1,10 +1,11 @@
 #pragma once
 
 // What went wrong in the platform calls of one operation, kept per thread
-// so that the application layer can name the cause of a failed CUSB call:
-// an open that failed (and its error), a transfer that failed, a wait that
-// ran out. The forwarders of platform/Platform.h note it; a caller clears
-// it before an operation and reads it after.
+// by the library so that its application layer can name the cause of a
+// failed CUSB call: an open that failed (and its error), a transfer that
+// failed, a wait that ran out. The library's calls into the seam note it;
+// a caller clears it before an operation and reads it after. Backends do
+// not touch it.
 
 #include <fpcard/Export.h>
 
