@@ -101,9 +101,14 @@ step "Debian packages, unpacked"
 rm -f build/package/*.deb
 cmake --workflow --preset package >/dev/null
 debs=(build/package/*.deb)
-# A fourth, python3-fpcard, where the Python package is built.
+# Three, and python3-fpcard where the Python package is built (and the PC/SC
+# driver's where that is).
 python=$(grep -q '^FPCARD_BUILD_PYTHON:BOOL=ON' build/package/CMakeCache.txt && echo yes || echo no)
-[ ${#debs[@]} -eq $([ $python = yes ] && echo 4 || echo 3) ] || fail "unexpected packages: ${debs[*]}"
+expected=3
+[ $python = yes ] && expected=$((expected + 1))
+grep -q '^FPCARD_BUILD_PCSC:BOOL=ON' build/package/CMakeCache.txt && [ -n "$(ls build/package/*pcsc*.deb 2>/dev/null)" ] \
+  && expected=$((expected + 1))
+[ ${#debs[@]} -eq $expected ] || fail "expected $expected packages, got: ${debs[*]}"
 arch=$(dpkg --print-architecture)
 for deb in "${debs[@]}"; do
   printf '%s: %s\n' "$(basename "$deb")" "$(dpkg-deb -f "$deb" Package Depends | tr '\n' ' ')"
