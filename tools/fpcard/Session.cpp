@@ -87,6 +87,17 @@ void ConfigureSensor(emulator::ModuleModel& module, const SimulationOptions& sim
 
 constexpr const char* kHardwareHint = "; add --simulate to use the emulated module";
 
+// What the user can do about a module that is there but cannot be opened.
+std::string RemedyFor(Reason reason) {
+#if defined(_WIN32)
+    (void)reason;
+#else
+    // libusb opens the device node, which needs the uaccess tag of the rule.
+    if (reason == Reason::PermissionDenied) return " (install the udev rule 60-fpcard.rules, see the README's \"Linux\")";
+#endif
+    return "";
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& GlobalOptionSpecs() { return kGlobalOptions; }
@@ -142,7 +153,7 @@ ModuleSession::ModuleSession(const GlobalOptions& options) : options_(options) {
         if (error.reason == Reason::NoModule && !options_.type)
             Fail(Error{error.reason,
                        "no fingerprint module found (none attached, or its driver is missing)" + std::string(kHardwareHint)});
-        Fail(Error{error.reason, error.message + kHardwareHint});
+        Fail(Error{error.reason, error.message + RemedyFor(error.reason) + kHardwareHint});
     }
     module_ = std::move(*opened);
 }

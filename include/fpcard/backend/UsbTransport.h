@@ -88,8 +88,10 @@ struct UsbDeviceInfo {
     std::uint64_t identity = 0;
     // The 18 bytes of the device descriptor, as the device sent them.
     std::array<std::uint8_t, 18> descriptor{};
-    // The interfaces of the active configuration; empty when the device is
-    // not configured or its configuration could not be read.
+    // The interfaces of the active configuration; for a device that is not
+    // configured yet, those of the configuration Open will set (so that a
+    // composite device still has its &MI_nn hardware IDs); empty when the
+    // configuration could not be read.
     std::vector<UsbInterface> interfaces;
     // Hardware-ID strings in the form of the Windows setup service. Empty:
     // the driver synthesizes the standard ones (UsbHardwareIds below). A
