@@ -1,7 +1,9 @@
 # Debian packages, built with CPack from a shared build installed under /usr
 # (the "package" presets): libfpcard0 (the shared library and the udev
 # rule), libfpcard-dev (headers, the emulator, the CMake package and the .pc
-# files) and fpcard (the tool).
+# files), fpcard (the tool) and, when the Python package is built,
+# python3-fpcard (its name, section and description are set beside it in
+# python/CMakeLists.txt).
 
 set(CPACK_PACKAGE_NAME fpcard)
 set(CPACK_PACKAGE_VENDOR "the fpcard authors")
@@ -14,6 +16,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL Runtime Development Tool)
+if(TARGET fpcard_python)
+  list(APPEND CPACK_COMPONENTS_ALL Python)
+endif()
 # The PC/SC driver, where it is built, is a package of its own.
 if(TARGET fpcard_pcsc_driver)
   list(APPEND CPACK_COMPONENTS_ALL fpcard-pcsc)
@@ -59,6 +64,10 @@ set(CPACK_DEBIAN_TOOL_DESCRIPTION "command-line tool for USB fingerprint sensor 
 The fpcard tool identifies modules, captures fingerprint images, reads and
 writes the sensor memory, and reads, writes, dumps and restores MIFARE
 Classic cards; every command also runs against an emulated module.")
+
+if(TARGET fpcard_python AND BUILD_SHARED_LIBS)
+  string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", libfpcard${PROJECT_VERSION_MAJOR} ${fpcard_exact}")
+endif()
 
 # Each Debian package carries the license as its copyright file.
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what a Debian or Ubuntu machine lacks to build and test fpcard:
 # the compiler, CMake, Ninja, pkg-config, GoogleTest, libpng, Google
-# Benchmark, libusb, umockdev, pcsc-lite with its clients and the Debian
-# packaging tools.
+# Benchmark, libusb, umockdev, pcsc-lite with its clients, the Debian
+# packaging tools, and pybind11 with python3's development files, numpy,
+# pytest and Pillow for the Python package.
 # With --windows also mingw-w64 and Wine for the Windows build, with --fuzz
 # clang 14 and its runtime for the fuzz targets. Only what is missing is
 # installed; nothing is done when everything is there.
@@ -18,7 +19,7 @@ for arg in "$@"; do
   case "$arg" in
     --windows) windows=yes ;;
     --fuzz) fuzz=yes ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "install-deps: unknown argument '$arg' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -50,6 +51,12 @@ has_command opensc-tool || want opensc
 # The Debian packages: dpkg-shlibdeps reads the binaries, file tells them apart.
 has_command dpkg-shlibdeps || want dpkg-dev
 has_command file || want file
+# The Python package and its tests, for Debian's own python3.
+has_header pybind11/pybind11.h || want pybind11-dev
+ls /usr/include/python3*/Python.h >/dev/null 2>&1 || want python3-dev
+/usr/bin/python3 -c 'import numpy' 2>/dev/null || want python3-numpy
+/usr/bin/python3 -c 'import pytest' 2>/dev/null || want python3-pytest
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || want python3-pil
 if [ "$windows" = yes ]; then
   has_command x86_64-w64-mingw32-g++-posix || want g++-mingw-w64-x86-64
   [ -x /usr/lib/wine/wine64 ] || has_command wine64 || want wine64

@@ -101,7 +101,14 @@ step "Debian packages, unpacked"
 rm -f build/package/*.deb
 cmake --workflow --preset package >/dev/null
 debs=(build/package/*.deb)
-[ ${#debs[@]} -eq 3 ] || fail "expected three packages, got: ${debs[*]}"
+# Three, and python3-fpcard where the Python package is built (and the PC/SC
+# driver's where that is).
+python=$(grep -q '^FPCARD_BUILD_PYTHON:BOOL=ON' build/package/CMakeCache.txt && echo yes || echo no)
+expected=3
+[ $python = yes ] && expected=$((expected + 1))
+grep -q '^FPCARD_BUILD_PCSC:BOOL=ON' build/package/CMakeCache.txt && [ -n "$(ls build/package/*pcsc*.deb 2>/dev/null)" ] \
+  && expected=$((expected + 1))
+[ ${#debs[@]} -eq $expected ] || fail "expected $expected packages, got: ${debs[*]}"
 arch=$(dpkg --print-architecture)
 for deb in "${debs[@]}"; do
   printf '%s: %s\n' "$(basename "$deb")" "$(dpkg-deb -f "$deb" Package Depends | tr '\n' ' ')"
@@ -123,6 +130,22 @@ check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/incl
 cmake_consumer deb "$work/deb/usr"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkgconfig_consumer deb "$libdir" --define-variable=prefix="$work/deb/usr"
 LD_LIBRARY_PATH=$libdir "$work/deb/usr/bin/fpcard" --simulate card serial >/dev/null || fail "the packaged tool does not run"
+if [ $python = yes ]; then
+  pydeb=build/package/python3-fpcard_0.1.0-1_$arch.deb
+  [ -f "$pydeb" ] || fail "python3-fpcard does not have its Debian name"
+  has 'libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$pydeb" Depends)" || fail "python3-fpcard does not depend on its libfpcard0"
+  has 'python3-numpy' "$(dpkg-deb -f "$pydeb" Depends)" || fail "python3-fpcard does not depend on numpy"
+  has '/usr/lib/python3/dist-packages/fpcard/_fpcard\..*\.so$' "$(dpkg-deb -c "$pydeb")" \
+    || fail "python3-fpcard has no extension in dist-packages"
+  PYTHONPATH=$work/deb/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$libdir /usr/bin/python3 -c '
+import fpcard
+from fpcard.emulator import Emulator
+with Emulator() as emu:
+    emu.add_module(type=24)
+    with fpcard.open() as module:
+        assert module.capture("mini").shape == (64, 64)
+' || fail "the packaged Python package does not run"
+fi
 
 step "FetchContent, without GoogleTest, libpng or Google Benchmark"
 # The subproject must not look for them: finding them is switched off, and

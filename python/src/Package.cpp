@@ -1,0 +1,33 @@
+// The extension module fpcard._fpcard; the package fpcard (python/fpcard/)
+// re-exports it.
+
+#include "Calls.h"
+#include "Errors.h"
+#include "Handles.h"
+
+namespace py = pybind11;
+
+namespace fpcard::python {
+
+std::recursive_mutex& DeviceLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+}  // namespace fpcard::python
+
+PYBIND11_MODULE(_fpcard, m) {
+    m.doc() = "The fpcard application layer: fingerprint modules, their images and their card readers.";
+    // The classes belong to the package as the user sees it: fpcard.Module,
+    // fpcard.emulator.Emulator (also in signatures and help()). Under that
+    // name the submodules also enter sys.modules as fpcard.emulator and
+    // fpcard._testing, so `import fpcard.emulator` finds them.
+    const py::object name = m.attr("__name__");
+    m.attr("__name__") = "fpcard";
+    fpcard::python::BindErrors(m);
+    fpcard::python::BindModule(m);
+    fpcard::python::BindCard(m);
+    fpcard::python::BindEmulator(m);
+    fpcard::python::BindTesting(m);
+    m.attr("__name__") = name;
+}

@@ -1,0 +1,58 @@
+# The README's Python examples run as they are shown: the ones that use a
+# module run inside an Emulator with a type 24 module and a 1K card.
+
+import os
+import pathlib
+import textwrap
+
+import pytest
+
+from fpcard.emulator import Emulator
+
+
+def python_examples():
+    text = pathlib.Path(os.environ["FPCARD_README"]).read_text()
+    section = text.split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    examples, block = [], []
+    for line in section.splitlines() + [""]:
+        if line.startswith("    ") or (block and not line.strip()):
+            block.append(line)
+            continue
+        if block:
+            code = textwrap.dedent("\n".join(block)).strip() + "\n"
+            if code.startswith(("import ", "from ")):
+                examples.append(code)
+            block = []
+    return examples
+
+
+EXAMPLES = python_examples()
+
+
+def run(code, directory, monkeypatch):
+    monkeypatch.chdir(directory)
+    exec(compile(code, "README.md", "exec"), {"__name__": "__readme__"})
+
+
+def test_the_capture_example_saves_the_image(tmp_path, monkeypatch):
+    Image = pytest.importorskip("PIL.Image")
+    [code] = [c for c in EXAMPLES if "capture(" in c and "Emulator" not in c]
+    with Emulator() as emu:
+        emu.add_module(type=24, card="1k", seed=1)
+        run(code, tmp_path, monkeypatch)
+    with Image.open(tmp_path / "finger.png") as saved:
+        assert saved.size == (256, 292) and saved.mode == "L"
+
+
+def test_the_card_example_writes_the_dump(tmp_path, monkeypatch):
+    [code] = [c for c in EXAMPLES if "dump(" in c]
+    with Emulator() as emu:
+        emulated = emu.add_module(type=24, card="1k", seed=1)
+        run(code, tmp_path, monkeypatch)
+        assert (tmp_path / "card.mfd").read_bytes() == emulated.card_memory
+
+
+def test_the_emulator_example_prints_the_timeout(tmp_path, monkeypatch, capsys):
+    [code] = [c for c in EXAMPLES if "Emulator" in c]
+    run(code, tmp_path, monkeypatch)
+    assert "did not answer in time" in capsys.readouterr().out
