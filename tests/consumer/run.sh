@@ -31,8 +31,8 @@ fail() { printf 'consumer: %s\n' "$*" >&2; exit 1; }
 build_library() {  # folder, extra configure arguments...
   local dir=$1; shift
   cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DFPCARD_BUILD_TESTS=OFF -DFPCARD_BUILD_EXAMPLES=OFF "$@" >/dev/null
-  cmake --build "$dir" >/dev/null
+    -DFPCARD_BUILD_TESTS=OFF -DFPCARD_BUILD_EXAMPLES=OFF "$@" >"$dir.log" 2>&1 &&
+    cmake --build "$dir" >>"$dir.log" 2>&1 || { tail -n 40 "$dir.log" >&2; fail "the library did not build in $dir"; }
 }
 
 # The application built with CMake against the package found at a prefix.
