@@ -1,6 +1,7 @@
 // Hostile replies: every length byte, every envelope count and every data
 // count a module could send, with random bytes around them, fed to the
-// operations that copy reply data into buffers sized exactly as documented.
+// operations that copy reply data into buffers sized exactly to what each
+// operation promises to write at most.
 // Under AddressSanitizer any copy past a buffer is caught.
 
 #include "support/CardOperations.h"
