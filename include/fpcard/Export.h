@@ -13,7 +13,7 @@
 // is a dllexport one: the DLL then also exported that of the native and USB
 // drivers, std::exception, std::bad_alloc and the shared_ptr internals.
 // Defining std::exception first in every unit of the library keeps the
-// exports to what the headers mark.
+// exports to what the headers mark (tests/exports/public_only.sh checks).
 #if defined(__GNUC__)
 #include <exception>
 #endif
