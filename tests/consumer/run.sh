@@ -54,28 +54,14 @@ pkgconfig_consumer() {  # name, library folder for the run, pkg-config flags...
   LD_LIBRARY_PATH=$libdir "$work/app-pc-$name"
 }
 
-# The names the installed public headers export (FPCARD_API): classes,
-# functions and variables; the emulator's headers are not the library's.
-public_api_names() {  # include folder
-  find "$1/fpcard" -name '*.h' -not -path '*/emulator/*' -exec grep -h 'FPCARD_API' {} + | grep -v '#' |
-    sed -nE -e 's/.*class FPCARD_API ([A-Za-z_][A-Za-z0-9_]*).*/\1/p' \
-      -e '/class FPCARD_API/!s/.*FPCARD_API[^(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*)[[:space:]]*[(;].*/\1/p' | sort -u
-}
-
-# The shared library's name, and that it exports the public API only: the
-# members, vtables and type information of the exported classes, and the
-# exported functions and variables; nothing of the library's insides or of
-# the C++ library's templates.
+# The shared library's name, and that it exports the public API only
+# (tests/exports/public_only.sh says what that is).
 check_shared_library() {  # path of libfpcard.so.*, include folder
-  local library=$1 names extra
+  local library=$1
   has 'Library soname: \[libfpcard\.so\.0\]' "$(readelf -d "$library")" \
     || fail "$library: SONAME is not libfpcard.so.0: $(readelf -d "$library" | grep SONAME)"
-  names=$(public_api_names "$2" | paste -sd '|')
-  [ -n "$names" ] || fail "no FPCARD_API names found in the headers under $2"
-  extra=$(nm -D --defined-only "$library" | awk '{ $1 = ""; $2 = ""; sub(/^  /, ""); print }' | c++filt |
-    grep -Ev "^((vtable|typeinfo|typeinfo name) for )?([A-Za-z_][A-Za-z0-9_]*::)*($names)(::|\(|\[abi:|$)" || true)
-  [ -z "$extra" ] || fail "$library exports more than the public API:"$'\n'"$extra"
-  echo "$library: SONAME libfpcard.so.0, public API only ($(nm -D --defined-only "$library" | wc -l) symbols)"
+  "$source/tests/exports/public_only.sh" "$library" "$2" || fail "the export check of $library failed"
+  echo "$library: SONAME libfpcard.so.0"
 }
 
 step "shared library installed into a temporary prefix"

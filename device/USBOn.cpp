@@ -1,4 +1,5 @@
-// Opening and closing the three driver handles.
+// USBOn: opens the three driver handles (the device and its two pipes),
+// finding the module first when no device path is set.
 
 #include <fpcard/CUSB.h>
 
@@ -12,10 +13,6 @@ namespace platform = fpcard::platform;
 
 void* OpenDriverFile(const char* path, std::uint32_t flags) {
     return platform::Open(path, platform::kGenericRead | platform::kGenericWrite, 0, platform::kOpenExisting, flags);
-}
-
-void CloseIfOpen(void* handle) {
-    if (platform::IsOpen(handle)) platform::Close(handle);
 }
 
 }  // namespace
@@ -42,14 +39,4 @@ bool CUSB::USBOn() {
 
     writePipe = OpenDriverFile(writePipePath, 0);
     return platform::IsOpen(writePipe);
-}
-
-bool CUSB::USBOff() {
-    CloseIfOpen(deviceHandle);
-    CloseIfOpen(readPipe);
-    CloseIfOpen(writePipe);
-    deviceHandle = nullptr;
-    readPipe = nullptr;
-    writePipe = nullptr;
-    return true;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+// The one exchange of B_ReadSerialTestMICStart and B_ReadSerialTestMICEnd:
+// the serial-number frame with the request index that opens or closes the
+// module's MIC test; the reply is not examined.
+
+#include <fpcard/CUSB.h>
+
+namespace fpcard::detail {
+
+unsigned char MicTestExchange(CUSB& device, unsigned short requestIndex);
+
+}  // namespace fpcard::detail
