@@ -60,9 +60,14 @@ constexpr Positions<Count> SteppedRows(unsigned short first, std::size_t period,
 // The selection done 16 output pixels at a time with byte shuffles: each
 // run of 16 selected columns lies within three 16-byte blocks of its row,
 // starting at the run's first column, and a shuffle mask per block picks
-// the run's bytes out of it (lanes of other blocks are zero). The masks of
-// two neighbouring runs lie side by side, so that 32-byte shuffles take
-// both runs at once.
+// the run's bytes out of it (lanes of other blocks are zero).
+//
+// With 32-byte shuffles two neighbouring runs, A from column x and B from
+// column y, are taken at once from three 32-byte loads: at x (A's first two
+// blocks), at y - 16 (A's third block, which ends where B starts, and B's
+// first) and at y + 16 (B's last two). Each load is shuffled in both lanes;
+// the lanes that hold the other run's bytes are swapped across, so that A
+// ends in the low half and B in the high half.
 constexpr std::size_t kRunPixels = 16;
 constexpr std::size_t kRunBlocks = 3;
 
@@ -75,13 +80,20 @@ struct SelectionPlan {
     std::array<unsigned char, kRuns> blocks{};  // blocks the run reaches
     // [run / 2][block][run % 2][lane]
     std::array<std::array<std::array<std::array<signed char, kRunPixels>, 2>, kRunBlocks>, kRuns / 2> masks{};
+    // For the three loads of a pair of runs: [run / 2][load][lane], 32 lanes,
+    // each mask on a boundary of its size.
+    alignas(32) std::array<std::array<std::array<signed char, 2 * kRunPixels>, 3>, kRuns / 2> pairMasks{};
 };
 
-// True when every run of the plan fits its blocks.
+// True when every run of the plan fits its blocks, and the second run of
+// every pair starts at most three blocks behind the first (its load at
+// y - 16 then reaches back to the first run's third block).
 template <std::size_t Columns>
 constexpr bool Fits(const SelectionPlan<Columns>& plan) {
     for (unsigned char b : plan.blocks)
         if (b > kRunBlocks) return false;
+    for (std::size_t run = 0; run < plan.kRuns; run += 2)
+        if (plan.first[run + 1] - plan.first[run] > 16 * static_cast<int>(kRunBlocks)) return false;
     return true;
 }
 
@@ -99,6 +111,23 @@ constexpr SelectionPlan<Columns> PlanSelection(const Positions<Columns>& columns
                 const int at = columns[run * kRunPixels + i] - first - 16 * static_cast<int>(b);
                 plan.masks[run / 2][b][run % 2][i] = static_cast<signed char>(at >= 0 && at < 16 ? at : -128);
             }
+    }
+    for (std::size_t pair = 0; pair < plan.kRuns / 2; ++pair) {
+        auto& m = plan.pairMasks[pair];
+        for (auto& load : m)
+            for (auto& lane : load) lane = -128;
+        const int x = plan.first[2 * pair];
+        const int y = plan.first[2 * pair + 1];
+        for (std::size_t i = 0; i < kRunPixels; ++i) {
+            const int a = columns[2 * pair * kRunPixels + i];  // run A: low half of the result
+            if (a < x + 16) m[0][i] = static_cast<signed char>(a - x);
+            else if (a < x + 32) m[0][16 + i] = static_cast<signed char>(a - x - 16);
+            else m[1][i] = static_cast<signed char>(a - (y - 16));
+            const int b = columns[(2 * pair + 1) * kRunPixels + i];  // run B: high half
+            if (b < y + 16) m[1][16 + i] = static_cast<signed char>(b - y);
+            else if (b < y + 32) m[2][i] = static_cast<signed char>(b - y - 16);
+            else m[2][16 + i] = static_cast<signed char>(b - y - 32);
+        }
     }
     return plan;
 }
@@ -119,89 +148,101 @@ void SelectPixelRuns(unsigned char* buffer, const unsigned short* rows, std::siz
                      const unsigned short* columns, std::size_t columnCount, const unsigned short* first,
                      const signed char* masks);
 
-#if defined(FPCARD_AVX2)
-// With AVX2, two runs a step, and every row unrolled with the plan's
-// offsets and masks as constants. All blocks of a pair of runs are loaded
-// before the pair is stored.
-template <const auto& Plan, std::size_t Pair>
-FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairAvx2(const unsigned char* row, unsigned char* out) {
-    static_assert(kRunBlocks == 3);
-    constexpr std::size_t x = Plan.first[2 * Pair];
-    constexpr std::size_t y = Plan.first[2 * Pair + 1];
-    const __m256i a = _mm256_shuffle_epi8(LoadHalves(row + x, row + y), Load32(&Plan.masks[Pair][0][0][0]));
-    const __m256i b = _mm256_shuffle_epi8(LoadHalves(row + x + 16, row + y + 16), Load32(&Plan.masks[Pair][1][0][0]));
-    const __m256i c = _mm256_shuffle_epi8(LoadHalves(row + x + 32, row + y + 32), Load32(&Plan.masks[Pair][2][0][0]));
-    Store32(out + 2 * kRunPixels * Pair, _mm256_or_si256(a, _mm256_or_si256(b, c)));
-}
-
-// The same for several rows at once, which share the masks and overlap
-// their loads; the pair's blocks of every row are loaded before any of
-// them is stored.
-template <const auto& Plan, std::size_t Pair, std::size_t N>
-FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairRowsAvx2(const unsigned char* const* rows, unsigned char* out) {
-    constexpr std::size_t x = Plan.first[2 * Pair];
-    constexpr std::size_t y = Plan.first[2 * Pair + 1];
+// True when, pair after pair and row after row, each 32-byte store lies
+// before every byte that the loads after it read: the in-place selection
+// then never reads a byte it has already overwritten.
+template <const auto& Rows, const auto& Plan>
+constexpr bool StoresStayBehindLoads() {
     constexpr std::size_t kColumns = Plan.columns.size();
-    const __m256i ma = Load32(&Plan.masks[Pair][0][0][0]);
-    const __m256i mb = Load32(&Plan.masks[Pair][1][0][0]);
-    const __m256i mc = Load32(&Plan.masks[Pair][2][0][0]);
-    __m256i v[N];
-    for (std::size_t i = 0; i < N; ++i) {
-        const __m256i a = _mm256_shuffle_epi8(LoadHalves(rows[i] + x, rows[i] + y), ma);
-        const __m256i b = _mm256_shuffle_epi8(LoadHalves(rows[i] + x + 16, rows[i] + y + 16), mb);
-        const __m256i c = _mm256_shuffle_epi8(LoadHalves(rows[i] + x + 32, rows[i] + y + 32), mc);
-        v[i] = _mm256_or_si256(a, _mm256_or_si256(b, c));
-    }
-    for (std::size_t i = 0; i < N; ++i) Store32(out + i * kColumns + 2 * kRunPixels * Pair, v[i]);
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        for (std::size_t pair = 0; pair < Plan.kRuns / 2; ++pair) {
+            const std::size_t storeEnd = r * kColumns + 2 * kRunPixels * (pair + 1);
+            const std::size_t nextLoad = pair + 1 < Plan.kRuns / 2
+                                             ? std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r] + Plan.first[2 * pair + 2]
+                                             : (r + 1 < Rows.size() ? std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r + 1]
+                                                                    : SENSOR_IMAGE_SIZE);
+            if (storeEnd > nextLoad) return false;
+        }
+    return true;
 }
 
-template <const auto& Plan, std::size_t N, std::size_t... Pairs>
-FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowsAvx2(const unsigned char* const* rows, unsigned char* out,
-                                                     std::index_sequence<Pairs...>) {
-    (SelectPairRowsAvx2<Plan, Pairs, N>(rows, out), ...);
+#if defined(FPCARD_AVX2)
+// The masks of all pairs, loaded once per image so that they stay in
+// registers where there are enough.
+template <const auto& Plan>
+struct PairMaskRegisters {
+    __m256i m[3 * (Plan.kRuns / 2)];
+    const __m256i& operator[](std::size_t i) const { return m[i]; }
+};
+
+template <const auto& Plan>
+FPCARD_TARGET_AVX2 FPCARD_INLINE PairMaskRegisters<Plan> LoadPairMasks() {
+    PairMaskRegisters<Plan> masks;
+    for (std::size_t pair = 0; pair < Plan.kRuns / 2; ++pair)
+        for (std::size_t load = 0; load < 3; ++load)
+            masks.m[3 * pair + load] = Load32(&Plan.pairMasks[pair][load][0]);
+    return masks;
 }
 
-// The first row from which the output of `Count` rows together lies before
-// the first of their sensor rows, so that no store of a group reaches a
-// sensor byte the group still reads (the gap only grows with the row).
-template <const auto& Rows, std::size_t Columns, std::size_t Count>
-constexpr std::size_t GroupsFrom() {
-    std::size_t r = 0;
-    while (r < Rows.size() && (r + Count) * Columns > std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r]) ++r;
-    return r;
+template <const auto& Plan, std::size_t Pair>
+FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectPairAvx2(const unsigned char* row, unsigned char* out,
+                                                     const PairMaskRegisters<Plan>& m) {
+    constexpr std::size_t x = Plan.first[2 * Pair];
+    constexpr std::size_t y = Plan.first[2 * Pair + 1];
+    const __m256i a = _mm256_shuffle_epi8(Load32(row + x), m[3 * Pair]);           // A0 | A1
+    const __m256i b = _mm256_shuffle_epi8(Load32(row + y - 16), m[3 * Pair + 1]);  // A2 | B0
+    const __m256i c = _mm256_shuffle_epi8(Load32(row + y + 16), m[3 * Pair + 2]);  // B1 | B2
+    const __m256i straight = _mm256_blend_epi32(a, c, 0xF0);                       // A0 | B2
+    const __m256i across = _mm256_permute2x128_si256(a, c, 0x21);                  // A1 | B1
+    Store32(out + 2 * kRunPixels * Pair, _mm256_or_si256(_mm256_or_si256(straight, across), b));
 }
 
 template <const auto& Plan, std::size_t... Pairs>
 FPCARD_TARGET_AVX2 FPCARD_INLINE void SelectRowAvx2(const unsigned char* row, unsigned char* out,
-                                                    std::index_sequence<Pairs...>) {
-    (SelectPairAvx2<Plan, Pairs>(row, out), ...);
+                                                    const PairMaskRegisters<Plan>& m, std::index_sequence<Pairs...>) {
+    (SelectPairAvx2<Plan, Pairs>(row, out, m), ...);
+}
+
+// The bytes of a sensor row that the loads of its runs reach.
+template <const auto& Plan>
+constexpr std::size_t kRowReach = Plan.first[Plan.kRuns - 1] + 16 * kRunBlocks;
+
+// The rows, from the first, whose loads stay inside the sensor image.
+template <const auto& Rows, const auto& Plan>
+constexpr std::size_t RowsInside() {
+    std::size_t r = 0;
+    while (r < Rows.size() && std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r] + kRowReach<Plan> <= SENSOR_IMAGE_SIZE) ++r;
+    return r;
+}
+
+// Asks for sensor row `r` ahead of its use: the rows are too far apart for
+// the processor to fetch them by itself in time, and a selection that reads
+// more than the first-level cache keeps would otherwise wait on its loads.
+template <const auto& Rows, const auto& Plan>
+FPCARD_INLINE void PrefetchRow(const unsigned char* buffer, std::size_t r) {
+    if (r >= Rows.size()) return;
+    const char* row = reinterpret_cast<const char*>(buffer) + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
+    for (std::size_t at = 0; at < kRowReach<Plan>; at += 64) _mm_prefetch(row + at, _MM_HINT_T0);
 }
 
 template <const auto& Rows, const auto& Plan>
 FPCARD_TARGET_AVX2 void SelectRowsAvx2(unsigned char* buffer) {
+    static_assert(StoresStayBehindLoads<Rows, Plan>());
     constexpr std::size_t kColumns = Plan.columns.size();
-    // The bytes of a sensor row that the blocks of its runs reach.
-    constexpr std::size_t kReach = Plan.first[Plan.kRuns - 1] + 16 * kRunBlocks;
-    constexpr std::size_t kGroup = 2;  // three or four rows were slower here
-    constexpr std::size_t kGroupsFrom = GroupsFrom<Rows, kColumns, kGroup>();
-    std::size_t r = 0;
-    for (; r < kGroupsFrom; ++r)
-        SelectRowAvx2<Plan>(buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r], buffer + r * kColumns,
+    constexpr std::size_t kInside = RowsInside<Rows, Plan>();
+    constexpr std::size_t kAhead = 2;  // rows
+    // Only reads of more than a first-level data cache holds gain from it.
+    constexpr bool kPrefetch = Rows.size() * kRowReach<Plan> > 32 * 1024;
+    const PairMaskRegisters<Plan> masks = LoadPairMasks<Plan>();
+    for (std::size_t r = 0; r < kInside; ++r) {
+        if constexpr (kPrefetch) PrefetchRow<Rows, Plan>(buffer, r + kAhead);
+        SelectRowAvx2<Plan>(buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r], buffer + r * kColumns, masks,
                             std::make_index_sequence<Plan.kRuns / 2>{});
-    for (; r + kGroup <= Rows.size(); r += kGroup) {
-        if (std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r + kGroup - 1] + kReach > SENSOR_IMAGE_SIZE) break;
-        const unsigned char* rows[kGroup];
-        for (std::size_t i = 0; i < kGroup; ++i) rows[i] = buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r + i];
-        SelectRowsAvx2<Plan, kGroup>(rows, buffer + r * kColumns, std::make_index_sequence<Plan.kRuns / 2>{});
     }
-    for (; r < Rows.size(); ++r) {
-        const std::size_t rowStart = std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
-        unsigned char* out = buffer + r * kColumns;
-        if (rowStart + kReach <= SENSOR_IMAGE_SIZE)
-            SelectRowAvx2<Plan>(buffer + rowStart, out, std::make_index_sequence<Plan.kRuns / 2>{});
-        else  // the last rows: the blocks would reach behind the image
-            SelectRow(out, buffer + rowStart, Plan.columns.data(), kColumns);
-    }
+    // The last rows, whose loads would reach behind the image.
+    for (std::size_t r = kInside; r < Rows.size(); ++r)
+        SelectRow(buffer + r * kColumns, buffer + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r], Plan.columns.data(),
+                  kColumns);
 }
 #endif
 

@@ -81,10 +81,6 @@ inline __m128i Reversed16(__m128i v) {
 #endif
 
 #if defined(FPCARD_AVX2)
-// 16 bytes at `low` and 16 at `high` in one 32-byte vector.
-FPCARD_TARGET_AVX2 inline __m256i LoadHalves(const unsigned char* low, const unsigned char* high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(low)), Load16(high), 1);
-}
 FPCARD_TARGET_AVX2 inline __m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 FPCARD_TARGET_AVX2 inline void Store32(unsigned char* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
