@@ -111,11 +111,17 @@ Result<CardInfo> Reader::Detect() {
                               "the reader refused the request");
         !s)
         return s.error();
-    BeginCall();
-    if (Status s = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
-                              "no card answers in the reader's field");
-        !s)
-        return s.error();
+    // A card still ACTIVE from an earlier operation takes no WUPA: it stays
+    // silent and falls back to IDLE (or HALT), where a second WUPA wakes it.
+    // A card in ISO/IEC 14443-4 block transport answers neither.
+    Status woken;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        BeginCall();
+        woken = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
+                           "no card answers in the reader's field");
+        if (woken || woken.error().reason != Reason::NoCard) break;
+    }
+    if (!woken) return woken.error();
     CardInfo card;
     if (length != 2)
         return Fault(Reason::TransportError, what + ": the card's ATQA came as " + std::to_string(length) + " bytes");

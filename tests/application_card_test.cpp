@@ -255,6 +255,23 @@ TEST_F(ApplicationCard, ApduExchangeChainsBothWaysAndGrantsWaitingTime) {
     EXPECT_TRUE(emu_.Resources().Clean());
 }
 
+// A MIFARE Classic card that an operation left ACTIVE answers the first
+// WUPA of the next one with silence: it is still found.
+TEST_F(ApplicationCard, ACardLeftActiveIsFoundAgain) {
+    Module& module = Open(CardKind::Classic1K);
+    Reader reader(module);
+    const KeySet keys;
+    ASSERT_TRUE(reader.ReadBlock(4, keys));
+    EXPECT_EQ(Card().State(), emulator::TypeAState::Active);
+    EXPECT_TRUE(*reader.CardPresent());
+    ASSERT_TRUE(reader.ReadBlock(4, keys));
+    ASSERT_TRUE(Card().Halt());
+    ASSERT_TRUE(Card().Request(true) && Card().Select());  // ACTIVE, woken from HALT
+    const Result<CardInfo> card = reader.Detect();
+    ASSERT_TRUE(card) << card.error().message;
+    EXPECT_EQ(card->kind, fpcard::CardKind::Classic1K);
+}
+
 TEST_F(ApplicationCard, WaitingForAFingerPollsOnTheSimulatedClock) {
     Module& module = Open();
     model_->Sensor().SetBlankCaptures(3);
