@@ -48,6 +48,7 @@ namespace {
 constexpr std::uint8_t kSakIso14443_4 = 0x20;
 constexpr std::uint8_t kSakCascade = 0x04;
 constexpr std::size_t kMostUid = 10;
+constexpr unsigned char kSessionCid = 0;  // the CID of the sessions OpenIsoDep opens
 
 CardKind KindOfSak(std::uint8_t sak) {
     switch (sak & ~kSakIso14443_4) {
@@ -113,9 +114,20 @@ Result<CardInfo> Reader::Detect() {
         return s.error();
     // A card still ACTIVE from an earlier operation takes no WUPA: it stays
     // silent and falls back to IDLE (or HALT), where a second WUPA wakes it.
-    // A card in ISO/IEC 14443-4 block transport answers neither.
+    // A card in ISO/IEC 14443-4 block transport answers neither: if one
+    // answers S(DESELECT) (with the CID the sessions use) it goes to HALT,
+    // where a third wakes it; its session is over.
     Status woken;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt == 2) {
+            BeginCall();
+            const Status deselected = CardStatus(device, device.Deselect(kSessionCid, data, &length, 0), what,
+                                                 Reason::NoCard, "no card answers in the reader's field");
+            if (!deselected) {
+                woken = deselected;
+                break;
+            }
+        }
         BeginCall();
         woken = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
                            "no card answers in the reader's field");

@@ -241,8 +241,12 @@ TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
     ASSERT_EQ(answer->size(), 2u + 8u + 2u);
     EXPECT_EQ((*answer)[0], 0x0B);
     EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00}));
-    // R(NAK) brings the last answer again.
-    EXPECT_EQ(card.Block(0xBA, 2, nullptr, 0), answer);
+    // R(NAK) with the card's block number brings the last answer again; with
+    // the other one (the reader moved on: it asks whether the card is there)
+    // R(ACK) with the card's number, and the session goes on unchanged.
+    EXPECT_EQ(card.Block(0xBB, 2, nullptr, 0), answer);
+    EXPECT_EQ(card.Block(0xBA, 2, nullptr, 0), (Bytes{0xAB, 0x02}));
+    EXPECT_EQ(card.Block(0xBB, 2, nullptr, 0), answer);
 
     struct Apdu {
         Bytes command;
