@@ -1,7 +1,8 @@
 // ISO/IEC 14443-4 block transport: RATS opens it, each APDU travels in
 // I-blocks (chained when longer than the card takes) with the block number
 // toggled after every answer, the card's chained answers are acknowledged
-// with R(ACK), its S(WTX) requests are granted, and S(DESELECT) closes it.
+// with R(ACK), its S(WTX) requests are granted, R(NAK) asks whether the
+// card is still there, and S(DESELECT) closes it.
 
 #include <fpcard/CUSB.h>
 #include <fpcard/Card.h>
@@ -24,6 +25,7 @@ constexpr unsigned char kCid = 0;
 constexpr std::uint8_t kSakIso14443_4 = 0x20;
 constexpr std::uint8_t kPcbIBlock = 0x0A;  // I-block, CID follows
 constexpr std::uint8_t kPcbRAck = 0xAA;    // R(ACK), CID follows
+constexpr std::uint8_t kPcbRNak = 0xBA;    // R(NAK), CID follows
 constexpr std::uint8_t kPcbWtxAnswer = 0xFA;  // S(WTX) response, CID follows
 constexpr std::uint8_t kPcbChaining = 0x10;
 constexpr std::uint8_t kPcbCidFollows = 0x08;
@@ -167,6 +169,18 @@ Result<std::vector<std::uint8_t>> IsoDepSession::Transceive(const std::vector<st
         answer = Exchange(static_cast<std::uint8_t>(kPcbRAck | blockNumber_), nullptr, 0);
         if (!answer) return answer;
     }
+}
+
+Result<bool> IsoDepSession::Present() {
+    if (!reader_) return Fault(Reason::InvalidArgument, "cannot ask for the card: the block transport is closed");
+    Result<std::vector<std::uint8_t>> answer = Exchange(static_cast<std::uint8_t>(kPcbRNak | blockNumber_), nullptr, 0);
+    if (!answer) {
+        if (answer.error().reason == Reason::NoCard) return false;
+        return answer.error();
+    }
+    const std::uint8_t pcb = (*answer)[0];
+    if (!IsRAck(pcb)) return Protocol(pcb, "an acknowledgement");
+    return true;
 }
 
 Status IsoDepSession::Close() {

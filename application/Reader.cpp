@@ -48,6 +48,7 @@ namespace {
 constexpr std::uint8_t kSakIso14443_4 = 0x20;
 constexpr std::uint8_t kSakCascade = 0x04;
 constexpr std::size_t kMostUid = 10;
+constexpr unsigned char kSessionCid = 0;  // the CID of the sessions OpenIsoDep opens
 
 CardKind KindOfSak(std::uint8_t sak) {
     switch (sak & ~kSakIso14443_4) {
@@ -111,11 +112,28 @@ Result<CardInfo> Reader::Detect() {
                               "the reader refused the request");
         !s)
         return s.error();
-    BeginCall();
-    if (Status s = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
-                              "no card answers in the reader's field");
-        !s)
-        return s.error();
+    // A card still ACTIVE from an earlier operation takes no WUPA: it stays
+    // silent and falls back to IDLE (or HALT), where a second WUPA wakes it.
+    // A card in ISO/IEC 14443-4 block transport answers neither: if one
+    // answers S(DESELECT) (with the CID the sessions use) it goes to HALT,
+    // where a third wakes it; its session is over.
+    Status woken;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt == 2) {
+            BeginCall();
+            const Status deselected = CardStatus(device, device.Deselect(kSessionCid, data, &length, 0), what,
+                                                 Reason::NoCard, "no card answers in the reader's field");
+            if (!deselected) {
+                woken = deselected;
+                break;
+            }
+        }
+        BeginCall();
+        woken = CardStatus(device, device.WupA(data, &length, 0), what, Reason::NoCard,
+                           "no card answers in the reader's field");
+        if (woken || woken.error().reason != Reason::NoCard) break;
+    }
+    if (!woken) return woken.error();
     CardInfo card;
     if (length != 2)
         return Fault(Reason::TransportError, what + ": the card's ATQA came as " + std::to_string(length) + " bytes");

@@ -65,8 +65,13 @@ The fpcard tool identifies modules, captures fingerprint images, reads and
 writes the sensor memory, and reads, writes, dumps and restores MIFARE
 Classic cards; every command also runs against an emulated module.")
 
+# The Python extension and the PC/SC driver link the shared library when
+# there is one (a static build carries the library inside them).
 if(TARGET fpcard_python AND BUILD_SHARED_LIBS)
   string(APPEND CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS ", libfpcard${PROJECT_VERSION_MAJOR} ${fpcard_exact}")
+endif()
+if(TARGET fpcard_pcsc_driver AND BUILD_SHARED_LIBS)
+  string(APPEND CPACK_DEBIAN_FPCARD-PCSC_PACKAGE_DEPENDS ", libfpcard${PROJECT_VERSION_MAJOR} ${fpcard_exact}")
 endif()
 
 # Each Debian package carries the license as its copyright file.

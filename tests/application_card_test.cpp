@@ -255,6 +255,64 @@ TEST_F(ApplicationCard, ApduExchangeChainsBothWaysAndGrantsWaitingTime) {
     EXPECT_TRUE(emu_.Resources().Clean());
 }
 
+// A card in block transport answers no wake-up; the session's own check
+// (R(NAK), answered with R(ACK)) tells a present card from a removed one and
+// leaves the session as it was, at either block number.
+TEST_F(ApplicationCard, PresenceInBlockTransportKeepsTheSession) {
+    Module& module = Open(CardKind::Iso14443_4);
+    Reader reader(module);
+    Result<IsoDepSession> session = reader.OpenIsoDep();
+    ASSERT_TRUE(session) << session.error().message;
+    const Bytes challenge{0x00, 0x84, 0x00, 0x00, 0x08};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(*session->Present()) << round;
+        EXPECT_TRUE(*session->Present()) << round;
+        const Result<Bytes> answer = session->Transceive(challenge);
+        ASSERT_TRUE(answer) << round << ": " << answer.error().message;
+        EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00})) << round;
+    }
+    EXPECT_EQ(Card().State(), emulator::TypeAState::Protocol);
+    model_->Reader().InsertCard(CardKind::None, 0);
+    EXPECT_FALSE(*session->Present());
+    EXPECT_TRUE(emu_.Resources().Clean());
+}
+
+// Detecting the card again ends the session that the card would keep
+// through any wake-up; the card is found.
+TEST_F(ApplicationCard, DetectEndsAnOpenSession) {
+    Module& module = Open(CardKind::Iso14443_4);
+    Reader reader(module);
+    Result<IsoDepSession> session = reader.OpenIsoDep();
+    ASSERT_TRUE(session) << session.error().message;
+    ASSERT_TRUE(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}));
+    const Result<CardInfo> card = reader.Detect();
+    ASSERT_TRUE(card) << card.error().message;
+    EXPECT_EQ(card->kind, fpcard::CardKind::IsoDep);
+    EXPECT_EQ(Card().State(), emulator::TypeAState::Active);
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::NoCard);
+    EXPECT_TRUE(*reader.CardPresent());
+    Result<IsoDepSession> again = reader.OpenIsoDep();
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_TRUE(again->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}));
+}
+
+// A MIFARE Classic card that an operation left ACTIVE answers the first
+// WUPA of the next one with silence: it is still found.
+TEST_F(ApplicationCard, ACardLeftActiveIsFoundAgain) {
+    Module& module = Open(CardKind::Classic1K);
+    Reader reader(module);
+    const KeySet keys;
+    ASSERT_TRUE(reader.ReadBlock(4, keys));
+    EXPECT_EQ(Card().State(), emulator::TypeAState::Active);
+    EXPECT_TRUE(*reader.CardPresent());
+    ASSERT_TRUE(reader.ReadBlock(4, keys));
+    ASSERT_TRUE(Card().Halt());
+    ASSERT_TRUE(Card().Request(true) && Card().Select());  // ACTIVE, woken from HALT
+    const Result<CardInfo> card = reader.Detect();
+    ASSERT_TRUE(card) << card.error().message;
+    EXPECT_EQ(card->kind, fpcard::CardKind::Classic1K);
+}
+
 TEST_F(ApplicationCard, WaitingForAFingerPollsOnTheSimulatedClock) {
     Module& module = Open();
     model_->Sensor().SetBlankCaptures(3);

@@ -5,6 +5,7 @@
 #include "support/CardReader.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 
 namespace fpcard::testing {
@@ -63,7 +64,7 @@ TEST(CardTransportRelease, ClosesEventAndDeviceInTheOrderOfTheOutcome) {
 
         const auto events = local.LogOf(CallKind::NewEvent);
         ASSERT_EQ(events.size(), 1u) << c.what;
-        const std::vector<CallRecord>& log = local.Log();
+        const std::deque<CallRecord>& log = local.Log();
         const auto isClose = [](const CallRecord& call) { return call.kind == CallKind::Close; };
         const auto eventClose = std::find_if(log.begin(), log.end(), [&](const CallRecord& call) {
             return isClose(call) && call.handle == events[0].handle;

@@ -158,6 +158,67 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_NE(MifareClassicCard(CardKind::Classic1K, 1).Uid(), MifareClassicCard(CardKind::Classic1K, 2).Uid());
 }
 
+// REQA and WUPA in each state: an ACTIVE card stays silent and falls back
+// to where WUPA found it (IDLE, or HALT), losing its authentication; a card
+// in block transport stays silent and keeps its session.
+TEST(CardTypeA, RequestsInEachState) {
+    enum class From { PowerOff, Idle, Ready, Halt, Active, ActiveFromHalt, Protocol };
+    struct Case {
+        const char* what;
+        From from;
+        bool wakeUp;
+        bool answers;
+        TypeAState after;
+    };
+    const Case cases[] = {
+        {"REQA, no field", From::PowerOff, false, false, TypeAState::PowerOff},
+        {"WUPA, no field", From::PowerOff, true, false, TypeAState::PowerOff},
+        {"REQA, IDLE", From::Idle, false, true, TypeAState::Ready},
+        {"WUPA, IDLE", From::Idle, true, true, TypeAState::Ready},
+        {"REQA, READY", From::Ready, false, true, TypeAState::Ready},
+        {"WUPA, READY", From::Ready, true, true, TypeAState::Ready},
+        {"REQA, HALT", From::Halt, false, false, TypeAState::Halt},
+        {"WUPA, HALT", From::Halt, true, true, TypeAState::Ready},
+        {"REQA, ACTIVE", From::Active, false, false, TypeAState::Idle},
+        {"WUPA, ACTIVE", From::Active, true, false, TypeAState::Idle},
+        {"REQA, ACTIVE woken from HALT", From::ActiveFromHalt, false, false, TypeAState::Halt},
+        {"WUPA, ACTIVE woken from HALT", From::ActiveFromHalt, true, false, TypeAState::Halt},
+        {"REQA, block transport", From::Protocol, false, false, TypeAState::Protocol},
+        {"WUPA, block transport", From::Protocol, true, false, TypeAState::Protocol},
+    };
+    const emulator::CardKey key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t getChallenge[] = {0x00, 0x84, 0x00, 0x00, 0x08};
+    for (const Case& c : cases) {
+        MifareClassicCard card(CardKind::Classic1KIso14443_4, 3);
+        if (c.from != From::PowerOff) card.FieldChanged(true);
+        if (c.from == From::Halt || c.from == From::ActiveFromHalt) {
+            ASSERT_TRUE(card.Activate() && card.Halt()) << c.what;
+        }
+        if (c.from == From::Ready) {
+            ASSERT_TRUE(card.Request(false)) << c.what;
+        }
+        if (c.from == From::Active || c.from == From::ActiveFromHalt) {
+            ASSERT_TRUE(card.Activate() && card.Authenticate(1, KeyType::A, key)) << c.what;
+        }
+        if (c.from == From::Protocol) {
+            ASSERT_TRUE(card.Activate() && card.Rats(0x80)) << c.what;
+        }
+
+        EXPECT_EQ(card.Request(c.wakeUp).has_value(), c.answers) << c.what;
+        EXPECT_EQ(card.State(), c.after) << c.what;
+        if (c.from == From::Active || c.from == From::ActiveFromHalt) {
+            // Woken and selected again, the card wants the sector opened anew.
+            ASSERT_TRUE(card.Activate()) << c.what;
+            EXPECT_FALSE(card.ReadBlock(4)) << c.what;
+        }
+        if (c.from == From::Protocol) {
+            const auto answer = card.Block(0x02, 0, getChallenge, sizeof getChallenge);
+            ASSERT_TRUE(answer) << c.what;
+            EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00})) << c.what;
+        }
+    }
+}
+
 TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
     MifareClassicCard card(CardKind::Classic1KIso14443_4, 5);
     card.FieldChanged(true);
@@ -180,8 +241,12 @@ TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
     ASSERT_EQ(answer->size(), 2u + 8u + 2u);
     EXPECT_EQ((*answer)[0], 0x0B);
     EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00}));
-    // R(NAK) brings the last answer again.
-    EXPECT_EQ(card.Block(0xBA, 2, nullptr, 0), answer);
+    // R(NAK) with the card's block number brings the last answer again; with
+    // the other one (the reader moved on: it asks whether the card is there)
+    // R(ACK) with the card's number, and the session goes on unchanged.
+    EXPECT_EQ(card.Block(0xBB, 2, nullptr, 0), answer);
+    EXPECT_EQ(card.Block(0xBA, 2, nullptr, 0), (Bytes{0xAB, 0x02}));
+    EXPECT_EQ(card.Block(0xBB, 2, nullptr, 0), answer);
 
     struct Apdu {
         Bytes command;

@@ -1,12 +1,14 @@
 // The emulator at the seam: what its USB transport and its seam-level
-// layer add to the driver-shaped calls.
+// layer add to the driver-shaped calls, and the bounds of what it records.
 
 #include <fpcard/CUSB.h>
 #include <fpcard/backend/Driver.h>
 #include <fpcard/emulator/Emulator.h>
+#include <fpcard/emulator/Reader.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,40 @@ TEST_F(EmulatorSeam, MemoryNotAskedToBeZeroedHoldsAPattern) {
         EXPECT_EQ(std::vector<std::uint8_t>(block, block + 32), std::vector<std::uint8_t>(32, zero ? 0x00 : 0xA5));
         driver.Free(block);
     }
+}
+
+// A long-lived emulator keeps the most recent calls, setup packets and
+// reader frames, oldest first, and drops what is older; the call ordinals
+// that faults aim at go on counting past the dropped calls.
+TEST_F(EmulatorSeam, EachLogKeepsItsMostRecentEntries) {
+    constexpr std::size_t kPast = 5;
+    for (std::size_t i = 0; i < emulator::kCallLogKept + kPast; ++i) driver.Pause(0);
+    ASSERT_EQ(emu.Log().size(), emulator::kCallLogKept);
+    EXPECT_EQ(emu.Log().front().ordinal, static_cast<int>(kPast + 1));
+    EXPECT_EQ(emu.Log().back().ordinal, static_cast<int>(emulator::kCallLogKept + kPast));
+    emu.Faults().FailCall(emulator::CallKind::NewEvent, 1);
+    EXPECT_EQ(driver.NewEvent(false, false), nullptr);
+    EXPECT_TRUE(emu.Log().back().injected);
+    EXPECT_EQ(emu.Log().size(), emulator::kCallLogKept);
+
+    emulator::ModuleConfig config;
+    config.type = 24;
+    emulator::ModuleModel& module = emu.AddModule(config);
+    module.Reader().SetSilent(true);  // no answers pile up on the IN pipe
+    const std::uint8_t frame[6] = {0x02, 0x16, 0x01, 0xD0, 0xC6, 0x03};
+    for (std::size_t i = 0; i < std::max(emulator::kRequestLogKept, emulator::kExchangeLogKept) + kPast; ++i) {
+        const auto at = static_cast<std::uint16_t>(i);
+        ASSERT_TRUE(module.Control({0xC0, 0xCC, at, at, 4}));
+        ASSERT_TRUE(module.BulkOut(emulator::kOutEndpoint, frame, sizeof frame));
+    }
+    const std::size_t sent = std::max(emulator::kRequestLogKept, emulator::kExchangeLogKept) + kPast;
+    ASSERT_EQ(module.Requests().size(), emulator::kRequestLogKept);
+    EXPECT_EQ(module.Requests().front().value, sent - emulator::kRequestLogKept);
+    EXPECT_EQ(module.Requests().back().value, sent - 1);
+    ASSERT_EQ(module.Reader().Exchanges().size(), emulator::kExchangeLogKept);
+    EXPECT_EQ(module.Reader().Exchanges().front().index, sent - emulator::kExchangeLogKept);
+    EXPECT_EQ(module.Reader().Exchanges().back().index, sent - 1);
+    EXPECT_EQ(module.Reader().Exchanges().back().block, std::vector<std::uint8_t>(frame, frame + sizeof frame));
 }
 
 }  // namespace

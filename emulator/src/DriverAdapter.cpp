@@ -108,6 +108,9 @@ CallRecord& DriverAdapter::Begin(CallKind kind, Handle handle) {
     record.kind = kind;
     record.ordinal = ++ordinals_[kind];
     record.handle = handle;
+    // Dropping the oldest record leaves the references to the others (the
+    // calls still running hold theirs) valid.
+    if (log_.size() >= kCallLogKept) log_.pop_front();
     log_.push_back(std::move(record));
     return log_.back();
 }

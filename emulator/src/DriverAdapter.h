@@ -16,6 +16,7 @@
 #include <fpcard/backend/Driver.h>
 #include <fpcard/emulator/Emulator.h>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,7 +38,7 @@ public:
     void UnplugAll();
 
     // Test controls.
-    const std::vector<CallRecord>& Log() const { return log_; }
+    const std::deque<CallRecord>& Log() const { return log_; }
     std::vector<CallRecord> LogOf(CallKind kind) const;
     void ResetLog();
     FaultPlan& Faults() { return faults_; }
@@ -101,7 +102,7 @@ private:
     std::map<platform::Handle, ListState> lists_;
     std::map<std::uint64_t, PropertyOverride> overrides_;
     std::map<void*, std::size_t> allocations_;
-    std::vector<CallRecord> log_;
+    std::deque<CallRecord> log_;  // the most recent kCallLogKept calls
     std::map<CallKind, int> ordinals_;
     FaultPlan faults_;
     bool deviceListAvailable_ = true;

@@ -36,7 +36,7 @@ ModuleModel& Emulator::Module(std::size_t index) {
 
 std::size_t Emulator::ModuleCount() const { return adapter_->Transport().ModuleCount(); }
 
-const std::vector<CallRecord>& Emulator::Log() const { return adapter_->Log(); }
+const std::deque<CallRecord>& Emulator::Log() const { return adapter_->Log(); }
 std::vector<CallRecord> Emulator::LogOf(CallKind kind) const { return adapter_->LogOf(kind); }
 void Emulator::ResetLog() { adapter_->ResetLog(); }
 FaultPlan& Emulator::Faults() { return adapter_->Faults(); }

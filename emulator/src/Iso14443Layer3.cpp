@@ -1,6 +1,9 @@
 // The ISO/IEC 14443-3 type A states of the emulated card: a card without
 // field is silent; REQA wakes an IDLE card, WUPA also a HALTed one; SELECT
-// makes a READY card ACTIVE; HLTA sends it to HALT.
+// makes a READY card ACTIVE; HLTA sends it to HALT. An ACTIVE card takes
+// neither REQA nor WUPA: it stays silent and falls back to IDLE, or to HALT
+// when it was woken from HALT, and so loses its authentication. A card in
+// ISO/IEC 14443-4 block transport ignores both and keeps its session.
 
 #include <fpcard/emulator/Card.h>
 
@@ -9,15 +12,32 @@ namespace fpcard::emulator {
 void MifareClassicCard::FieldChanged(bool on) {
     if (on && state_ == TypeAState::PowerOff) state_ = TypeAState::Idle;
     if (!on) state_ = TypeAState::PowerOff;
+    wokenFromHalt_ = false;
     session_ = {};
     ResetLayer4();
 }
 
 std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeUp) {
-    if (state_ == TypeAState::PowerOff || (state_ == TypeAState::Halt && !wakeUp)) return std::nullopt;
+    switch (state_) {
+    case TypeAState::PowerOff:
+    case TypeAState::Protocol:
+        return std::nullopt;
+    case TypeAState::Active:
+        state_ = wokenFromHalt_ ? TypeAState::Halt : TypeAState::Idle;
+        session_ = {};
+        return std::nullopt;
+    case TypeAState::Halt:
+        if (!wakeUp) return std::nullopt;
+        wokenFromHalt_ = true;
+        break;
+    case TypeAState::Idle:
+        wokenFromHalt_ = false;
+        break;
+    case TypeAState::Ready:
+        break;
+    }
     state_ = TypeAState::Ready;
     session_ = {};
-    ResetLayer4();
     return Atqa();
 }
 

@@ -119,12 +119,21 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Block(std::uint8_t p
     }
     if (IsRBlock(pcb)) {
         // R(ACK) with the other block number asks for the next chained
-        // block; anything else for the last block once more.
+        // block; R(NAK) with the other block number is answered with R(ACK)
+        // and the card's own (the reader asking whether the card is still
+        // there: nothing changes); either with the card's block number asks
+        // for the last block once more.
         const std::uint8_t number = pcb & kPcbBlockNumber;
         const bool ack = (pcb & 0x10) == 0;
-        if (ack && number != blockNumber_ && !pending_.empty()) {
-            blockNumber_ = number;
-            return NextAnswerBlock(pcb);
+        if (number != blockNumber_) {
+            if (!ack) {
+                header(static_cast<std::uint8_t>(0xA2 | blockNumber_));
+                return answer;
+            }
+            if (!pending_.empty()) {
+                blockNumber_ = number;
+                return NextAnswerBlock(pcb);
+            }
         }
         if (lastAnswer_.empty()) return std::nullopt;
         return lastAnswer_;

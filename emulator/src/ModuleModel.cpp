@@ -46,6 +46,7 @@ std::array<std::uint8_t, 18> ModuleModel::DeviceDescriptor() const {
 std::uint8_t ModuleModel::InEndpoint() const { return IsSecondGenerationType(config_.type) ? 0x86 : 0x81; }
 
 std::optional<std::array<std::uint8_t, 4>> ModuleModel::Control(const SetupPacket& setup) {
+    if (requests_.size() >= kRequestLogKept) requests_.pop_front();
     requests_.push_back(setup);
     auto fault = faults_.find(setup.request);
     if (fault != faults_.end() && fault->second == RequestFault::Stall) return std::nullopt;

@@ -54,6 +54,7 @@ void ReaderModel::InsertCard(CardKind kind, std::uint32_t seed) {
 }
 
 void ReaderModel::OnFrame(const ReaderExchange& exchange) {
+    if (exchanges_.size() >= kExchangeLogKept) exchanges_.pop_front();
     exchanges_.push_back(exchange);
     if (silent_) return;
     Bytes reply;

@@ -138,6 +138,11 @@ public:
 
     const std::vector<std::uint8_t>& Ats() const { return ats_; }
     Result<std::vector<std::uint8_t>> Transceive(const std::vector<std::uint8_t>& apdu);
+    // Whether the card is still in the field, keeping the session: R(NAK)
+    // with the block number of the next I-block, which a card answers with
+    // R(ACK) and no change of state. false when no card answers; an error
+    // when the reader cannot be asked or the card answers another block.
+    Result<bool> Present();
     Status Close();
 
 private:
@@ -163,10 +168,13 @@ public:
     // also on first-generation readers.
     Result<std::vector<std::uint8_t>> Serial();
     // Wakes and selects the card in the field: UID, ATQA, SAK and kind.
+    // A card that an earlier operation left selected, or in a session that
+    // OpenIsoDep opened, answers no wake-up: Detect also finds it, after
+    // ending its MIFARE Classic authentication or its session.
     Result<CardInfo> Detect();
     // Whether a card answers; an error only when the reader cannot be asked.
     // Like Detect it wakes and selects the card, which ends an open
-    // ISO/IEC 14443-4 session with it.
+    // ISO/IEC 14443-4 session with it; IsoDepSession::Present keeps it.
     Result<bool> CardPresent();
 
     // MIFARE Classic. Blocks are numbered 0..255 over the whole card;

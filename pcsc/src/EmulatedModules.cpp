@@ -170,7 +170,7 @@ bool ApplyControl(const EmulatedDevice& device) {
         plugged->cardOut = false;
     }
     ForgetCalls(device);
-    return !plugged->cardOut && device.card != emulator::CardKind::None;
+    return true;
 }
 
 bool ClaimRealModule(std::string* why) {

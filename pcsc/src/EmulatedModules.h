@@ -29,8 +29,10 @@ bool Attach(const EmulatedDevice& device, std::string* why);
 // the last one.
 void Detach(const EmulatedDevice& device);
 // Takes the card out of the field or puts it back as the control file
-// says; true when the card is in the field. Also drops what the emulator
-// recorded of the calls so far (the frames carry keys).
+// says; false when the module is not attached. Whether a card answers is
+// then for the driver's own presence check to find, as with a real module.
+// Also drops what the emulator recorded of the calls so far (the frames
+// carry keys).
 bool ApplyControl(const EmulatedDevice& device);
 // The emulator, once installed, stands in for every module of the
 // process: a real module is opened only while no emulated one is, and an

@@ -117,10 +117,9 @@ Presence Slot::Poll() {
         ForgetCard();
         return Presence::Absent;
     }
-    // Waking the card would end block transport: a card that is answering
-    // APDUs is taken to be there until an exchange fails.
-    if (isoDep_) return Presence::Present;
-    const Result<bool> present = reader_->CardPresent();
+    // A card in block transport answers no wake-up: the session asks it
+    // with R(NAK), which it answers without losing the session.
+    const Result<bool> present = isoDep_ ? isoDep_->Present() : reader_->CardPresent();
     if (emulated_) emulated::ForgetCalls(*emulated_);
     if (!present) return Presence::Unreachable;
     if (!*present) ForgetCard();

@@ -1,6 +1,6 @@
 // The driver's entry points called in this process, as pcscd calls them:
-// a reader on an emulated module from open to close, and APDUs of every
-// wrong length, each in a buffer of exactly its size, so that a read past
+// a reader on an emulated module from open to close, the presence check
+// between commands and after the card left, and APDUs of every wrong length, each in a buffer of exactly its size, so that a read past
 // a client's bytes shows (under the sanitizers, which pcscd cannot load).
 
 extern "C" {
@@ -10,6 +10,8 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,51 @@ TEST(PcscEntryPoints, AReaderFromOpenToClose) {
         EXPECT_EQ(atrLength, 0u);
     }
     EXPECT_EQ(IFDHCloseChannel(kLun), IFD_NO_SUCH_DEVICE);
+}
+
+// The presence check asks the card itself: between commands it finds the
+// card and leaves it as the commands need it (an ISO/IEC 14443-4 card keeps
+// its session and selected application, a MIFARE Classic card its opened
+// sector), and it sees the card leave and come back.
+TEST(PcscEntryPoints, PresenceBetweenCommandsAndAfterTheCardLeft) {
+    struct Case {
+        const char* card;
+        const char* prepare[3];  // before the checks
+        const char* command;     // answers 90 00, the same before and after them
+    };
+    const Case cases[] = {
+        {"isodep", {"00 A4 04 00 07 F0 46 50 43 41 52 44"}, "00 B0 00 00 04"},
+        {"1k", {"FF 82 00 00 06 FF FF FF FF FF FF", "FF 86 00 00 05 01 00 04 60 00"}, "FF B0 00 05 10"},
+    };
+    const std::string control = ::testing::TempDir() + "fpcard-presence.control";
+    const auto say = [&](const char* what) { std::ofstream(control) << what << "\n"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        say("in");
+        const std::string name = std::string("emulator:type=24,card=") + c.card + ",control=" + control;
+        Reader reader(name.c_str());
+        ASSERT_TRUE(reader.Opened());
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_PRESENT);
+        reader.PowerUp();
+        for (const char* apdu : c.prepare) {
+            if (apdu) {
+                EXPECT_EQ(reader.Send(Hex(apdu)), Hex("90 00")) << apdu;
+            }
+        }
+        const Bytes answer = reader.Send(Hex(c.command));
+        ASSERT_GE(answer.size(), 2u);
+        EXPECT_EQ(Bytes(answer.end() - 2, answer.end()), Hex("90 00"));
+        for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_PRESENT) << poll;
+        EXPECT_EQ(reader.Send(Hex(c.command)), answer);
+
+        say("out");
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_NOT_PRESENT);
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_NOT_PRESENT);
+        say("in");
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_PRESENT);
+        EXPECT_FALSE(reader.PowerUp().empty());
+    }
+    std::remove(control.c_str());
 }
 
 TEST(PcscEntryPoints, ApdusOfEveryWrongLength) {

@@ -4,7 +4,9 @@
 # in with FetchContent. Each time a small application outside the tree is
 # built against it (find_package, and pkg-config) and run on the emulated
 # module. Also checks the shared library's SONAME, that it exports the
-# public API only, and what the Debian packages hold and depend on.
+# public API only, and what the Debian packages hold and depend on (every
+# package whose binaries link libfpcard.so.0 depends on its libfpcard0, the
+# PC/SC driver's in a shared and in a static build).
 #
 #     tests/consumer/run.sh
 #
@@ -64,6 +66,39 @@ check_shared_library() {  # path of libfpcard.so.*, include folder
   echo "$library: SONAME libfpcard.so.0"
 }
 
+# "yes" when a binary in the package links libfpcard.so.0, which then needs
+# the package to depend on its libfpcard0; "no" when none does.
+links_shared_library() {  # package file
+  local deb=$1 dir needed="" file
+  dir=$(mktemp -d "$work/links.XXXXXX")
+  dpkg-deb -x "$deb" "$dir"
+  while IFS= read -r -d '' file; do
+    needed+=$(readelf -d "$file" 2>/dev/null | grep NEEDED || true)$'\n'
+  done < <(find "$dir" -type f -print0)
+  rm -rf "$dir"
+  if has '\[libfpcard\.so\.0\]' "$needed"; then
+    has 'libfpcard0 \(= 0\.1\.0-1\)' "$(dpkg-deb -f "$deb" Depends)" \
+      || fail "$(basename "$deb") links libfpcard.so.0 but does not depend on its libfpcard0"
+    echo yes
+  else
+    echo no
+  fi
+}
+
+# The PC/SC driver's package: pcscd, and libfpcard0 exactly when the driver
+# links the shared library (a static build carries the library inside it).
+check_pcsc_package() {  # package file, "yes" when the build is shared
+  local deb=$1 shared=$2 depends links
+  depends=$(dpkg-deb -f "$deb" Depends)
+  has '(^|, )pcscd(,|$)' "$depends" || fail "$(basename "$deb") does not depend on pcscd"
+  links=$(links_shared_library "$deb")
+  [ "$links" = "$shared" ] || fail "$(basename "$deb"): the driver links libfpcard.so.0: $links, in a shared build: $shared"
+  if [ "$links" = no ] && has 'libfpcard0' "$depends"; then
+    fail "$(basename "$deb") depends on libfpcard0, which its driver does not link"
+  fi
+  echo "$(basename "$deb"): links libfpcard.so.0: $links; Depends: $depends"
+}
+
 step "shared library installed into a temporary prefix"
 build_library build/consumer-shared -DBUILD_SHARED_LIBS=ON
 cmake --install build/consumer-shared --prefix "$work/shared" >/dev/null
@@ -82,6 +117,11 @@ cmake --install build/consumer-static --prefix "$work/static" >/dev/null
 [ ! -e "$work/static/lib/libfpcard.so" ] || fail "a static build installed a shared library"
 cmake_consumer static "$work/static"
 PKG_CONFIG_PATH=$work/static/lib/pkgconfig pkgconfig_consumer static ""
+if [ -d build/consumer-static/pcsc/fpcard-pcsc.bundle ]; then
+  (cd build/consumer-static && cpack -G DEB -D CPACK_COMPONENTS_ALL=fpcard-pcsc -B "$work/static-debs") \
+    >"$work/static-cpack.log" 2>&1 || { tail -n 40 "$work/static-cpack.log" >&2; fail "the static build's PC/SC driver package was not made"; }
+  check_pcsc_package "$(ls "$work"/static-debs/libfpcard-pcsc_*.deb)" no
+fi
 
 step "Debian packages, unpacked"
 rm -f build/package/*.deb
@@ -101,6 +141,7 @@ for deb in "${debs[@]}"; do
   has "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright\$" "$(dpkg-deb -c "$deb")" \
     || fail "$(basename "$deb") has no copyright file"
   dpkg-deb -x "$deb" "$work/deb"
+  links_shared_library "$deb" >/dev/null
 done
 runtime=build/package/libfpcard0_0.1.0-1_$arch.deb
 dev=build/package/libfpcard-dev_0.1.0-1_$arch.deb
@@ -116,6 +157,11 @@ check_shared_library "$(readlink -f "$libdir/libfpcard.so")" "$work/deb/usr/incl
 cmake_consumer deb "$work/deb/usr"
 PKG_CONFIG_PATH=$libdir/pkgconfig pkgconfig_consumer deb "$libdir" --define-variable=prefix="$work/deb/usr"
 LD_LIBRARY_PATH=$libdir "$work/deb/usr/bin/fpcard" --simulate card serial >/dev/null || fail "the packaged tool does not run"
+pcscdeb=build/package/libfpcard-pcsc_0.1.0-1_$arch.deb
+if [ -n "$(ls build/package/*pcsc*.deb 2>/dev/null)" ]; then
+  [ -f "$pcscdeb" ] || fail "the PC/SC driver's package does not have its Debian name"
+  check_pcsc_package "$pcscdeb" yes
+fi
 if [ $python = yes ]; then
   pydeb=build/package/python3-fpcard_0.1.0-1_$arch.deb
   [ -f "$pydeb" ] || fail "python3-fpcard does not have its Debian name"

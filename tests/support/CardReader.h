@@ -10,6 +10,7 @@
 #include <fpcard/emulator/Reader.h>
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -39,7 +40,7 @@ protected:
     // The card's true content of one block.
     Bytes CardBlock(std::size_t block);
     // The frames the reader received since the last ClearExchanges.
-    const std::vector<emulator::ReaderExchange>& Frames() { return Reader().Exchanges(); }
+    const std::deque<emulator::ReaderExchange>& Frames() { return Reader().Exchanges(); }
 };
 
 // The frame at the start of a received 512-byte block, checked to be

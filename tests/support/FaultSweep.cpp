@@ -24,7 +24,9 @@ void RunFaultSweep(const SweptOperation& op) {
         emu.ResetLog();
         ASSERT_TRUE(op.run(device)) << op.name << " fails even without a fault";
         EXPECT_TRUE(LeftNothingOpen(device, emu)) << op.name;
-        calls = emu.Log();
+        // A full log may have dropped the first calls, which then go unswept.
+        ASSERT_LT(emu.Log().size(), emulator::kCallLogKept) << op.name << " makes more calls than the log keeps";
+        calls.assign(emu.Log().begin(), emu.Log().end());
     }
     for (const CallRecord& call : calls) {
         if (call.kind == CallKind::Free) continue;  // cannot fail

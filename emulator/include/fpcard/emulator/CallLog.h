@@ -3,11 +3,19 @@
 // What the emulated driver records of every platform call the library
 // makes, and the kinds of call that faults can be aimed at.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fpcard::emulator {
+
+// The call log keeps this many of the most recent calls and drops the
+// oldest beyond them, so that a long-lived emulator (behind pcscd, or in a
+// long test) stays bounded; the largest single operation of the test suite
+// makes about 12000 calls. The per-kind ordinals go on counting past
+// dropped records.
+constexpr std::size_t kCallLogKept = 65536;
 
 enum class CallKind {
     Open,

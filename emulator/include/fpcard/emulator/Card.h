@@ -96,7 +96,10 @@ public:
     // --- ISO/IEC 14443-3 -----------------------------------------------------------
     TypeAState State() const { return state_; }
     void FieldChanged(bool on);
-    // REQA (wakeUp false) or WUPA: the ATQA, or nullopt when the card stays silent.
+    // REQA (wakeUp false) or WUPA: the ATQA, or nullopt when the card stays
+    // silent. An ACTIVE card stays silent and falls back to IDLE (to HALT when
+    // WUPA woke it from there), losing its authentication; a card in block
+    // transport (Protocol) stays silent and keeps its session.
     std::optional<std::array<std::uint8_t, 2>> Request(bool wakeUp);
     // Anticollision and SELECT of a READY card: UID and SAK.
     std::optional<std::vector<std::uint8_t>> Select();
@@ -165,6 +168,7 @@ private:
     std::vector<std::uint8_t> memory_;
     bool iso14443_4_ = false;
     TypeAState state_ = TypeAState::PowerOff;
+    bool wokenFromHalt_ = false;           // READY or ACTIVE after WUPA woke it from HALT
     Session session_;
     // ISO/IEC 14443-4
     std::uint8_t cid_ = 0;

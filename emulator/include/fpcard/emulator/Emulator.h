@@ -8,9 +8,10 @@
 // codes, overlapped reads). Creating an Emulator installs it as the
 // process-wide driver; destroying it puts back what was there before.
 //
-// For tests it records every platform call, injects faults, counts the
-// handles, events, transfers and allocations open right now, and keeps a
-// simulated clock: waits and pauses take no real time. Its calls are safe
+// For tests it records the platform calls (the most recent kCallLogKept),
+// injects faults, counts the handles, events, transfers and allocations
+// open right now, and keeps a simulated clock: waits and pauses take no
+// real time. Its calls are safe
 // from several threads (one lock); the last error is per thread.
 
 #include <fpcard/emulator/CallLog.h>
@@ -20,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,8 +76,9 @@ public:
     ModuleModel& Module(std::size_t index = 0);
     std::size_t ModuleCount() const;
 
-    // The calls recorded since the last ResetLog.
-    const std::vector<CallRecord>& Log() const;
+    // The calls recorded since the last ResetLog, the most recent
+    // kCallLogKept of them, oldest first.
+    const std::deque<CallRecord>& Log() const;
     std::vector<CallRecord> LogOf(CallKind kind) const;
     void ResetLog();  // also restarts the per-kind ordinals of faults
     FaultPlan& Faults();

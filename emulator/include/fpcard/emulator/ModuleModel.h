@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,10 @@ struct SetupPacket {
 enum class RequestFault { None, AnswerZero, Stall };
 
 constexpr std::uint8_t kOutEndpoint = 0x02;
+
+// Requests() keeps this many of the most recent setup packets and drops the
+// oldest beyond them, so that a long-lived module stays bounded.
+constexpr std::size_t kRequestLogKept = 4096;
 
 class ModuleModel {
 public:
@@ -85,8 +90,9 @@ public:
     // Answer to the other init request and to the USB speed request.
     std::array<std::uint8_t, 4>& InitOtherAnswer() { return initOtherAnswer_; }
     std::array<std::uint8_t, 4>& UsbSpeedAnswer() { return usbSpeedAnswer_; }
-    // Every setup packet received, in order.
-    const std::vector<SetupPacket>& Requests() const { return requests_; }
+    // The setup packets received, the most recent kRequestLogKept of them,
+    // oldest first.
+    const std::deque<SetupPacket>& Requests() const { return requests_; }
 
     SensorModel& Sensor() { return *sensor_; }
     ReaderModel& Reader() { return *reader_; }
@@ -110,7 +116,7 @@ private:
     std::array<std::uint8_t, 4> controlValues_{0x5A, 0x01, 0x00, 0x00};
     std::array<std::uint8_t, 4> initOtherAnswer_{0x01, 0x02, 0x00, 0x00};
     std::array<std::uint8_t, 4> usbSpeedAnswer_{0x02, 0x00, 0x00, 0x00};
-    std::vector<SetupPacket> requests_;
+    std::deque<SetupPacket> requests_;
     std::unique_ptr<SensorModel> sensor_;
     std::unique_ptr<ReaderModel> reader_;
 };

@@ -82,6 +82,10 @@ constexpr std::uint8_t kKeyTypeB = 0x61;
 constexpr char kSecondGenerationVersion[] = "EMU-RF READER V2.10";
 constexpr char kFirstGenerationVersion[] = "EMU-RF READER V1.05";
 
+// Exchanges() keeps this many of the most recent frames and drops the
+// oldest beyond them (a dump of a 4K card takes a few hundred).
+constexpr std::size_t kExchangeLogKept = 4096;
+
 // One frame as the reader received it.
 struct ReaderExchange {
     std::uint16_t value = 0;          // request 0xCC: the announced frame length
@@ -105,7 +109,8 @@ public:
     bool MicTestActive() const { return micTest_; }
 
     // --- Test knobs -------------------------------------------------------------
-    const std::vector<ReaderExchange>& Exchanges() const { return exchanges_; }
+    // The frames received, the most recent kExchangeLogKept of them, oldest first.
+    const std::deque<ReaderExchange>& Exchanges() const { return exchanges_; }
     void ClearExchanges() { exchanges_.clear(); }
     // Answers the next frame with exactly these bytes (zero-filled to 512)
     // instead of running it; several calls queue several answers.
@@ -148,7 +153,7 @@ private:
     bool fieldOn_ = false;
     bool micTest_ = false;
     bool silent_ = false;
-    std::vector<ReaderExchange> exchanges_;
+    std::deque<ReaderExchange> exchanges_;
     std::deque<Bytes> rawAnswers_;
 };
 
