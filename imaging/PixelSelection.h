@@ -85,11 +85,17 @@ struct SelectionPlan {
     alignas(32) std::array<std::array<std::array<signed char, 2 * kRunPixels>, 3>, kRuns / 2> pairMasks{};
 };
 
-// True when every run of the plan fits its blocks, and the second run of
-// every pair starts at most three blocks behind the first (its load at
-// y - 16 then reaches back to the first run's third block).
+// True when the columns strictly increase, every run of the plan fits its
+// blocks, and the second run of every pair starts at most three blocks
+// behind the first (its load at y - 16 then reaches back to the first
+// run's third block). Increasing columns put every column of a run at or
+// behind its first and before the next run's, and each run's first at
+// least 16 behind the one before, so that the load at y - 16 starts no
+// earlier than x: never before the buffer, never on bytes already stored.
 template <std::size_t Columns>
 constexpr bool Fits(const SelectionPlan<Columns>& plan) {
+    for (std::size_t i = 1; i < Columns; ++i)
+        if (plan.columns[i] <= plan.columns[i - 1]) return false;
     for (unsigned char b : plan.blocks)
         if (b > kRunBlocks) return false;
     for (std::size_t run = 0; run < plan.kRuns; run += 2)
