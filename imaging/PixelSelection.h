@@ -226,14 +226,14 @@ constexpr std::size_t RowsInside() {
 // more than the first-level cache keeps would otherwise wait on its loads.
 template <const auto& Rows, const auto& Plan>
 FPCARD_INLINE void PrefetchRow(const unsigned char* buffer, std::size_t r) {
-    if (r >= Rows.size()) return;
+    if (r >= RowsInside<Rows, Plan>()) return;  // the whole reach lies inside the image
     const char* row = reinterpret_cast<const char*>(buffer) + std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r];
     for (std::size_t at = 0; at < kRowReach<Plan>; at += 64) _mm_prefetch(row + at, _MM_HINT_T0);
 }
 
 template <const auto& Rows, const auto& Plan>
 FPCARD_TARGET_AVX2 void SelectRowsAvx2(unsigned char* buffer) {
-    static_assert(StoresStayBehindLoads<Rows, Plan>());
+    static_assert(Fits(Plan) && StoresStayBehindLoads<Rows, Plan>());
     constexpr std::size_t kColumns = Plan.columns.size();
     constexpr std::size_t kInside = RowsInside<Rows, Plan>();
     constexpr std::size_t kAhead = 2;  // rows
