@@ -3,21 +3,9 @@
 
 #include <fpcard/CUSB.h>
 
-#include "imaging/PixelSelection.h"
-
-namespace {
-
-// Step 3 from the fourth to the fifth row of each group of eight.
-constexpr auto kRows = fpcard::detail::SteppedRows<64>(75, 8, 3);
-constexpr auto kColumns = fpcard::detail::PairedColumns<32>(89);
-static_assert(kRows[4] == 84 && kRows[63] == 209 && kColumns[1] == 91 && kColumns[63] == 264);
-
-constexpr auto kPlan = fpcard::detail::PlanSelection(kColumns);
-static_assert(fpcard::detail::Fits(kPlan));
-
-}  // namespace
+#include "imaging/SelectionPlans.h"
 
 bool CUSB::FormatMiniImage(unsigned char* buffer) {
-    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
+    fpcard::detail::SelectPixels<fpcard::detail::kMiniRows, fpcard::detail::kMiniPlan>(buffer);
     return true;
 }

@@ -3,21 +3,9 @@
 
 #include <fpcard/CUSB.h>
 
-#include "imaging/PixelSelection.h"
-
-namespace {
-
-// Step 3 into every fourth row (r + 1 a multiple of 4).
-constexpr auto kRows = fpcard::detail::SteppedRows<128>(3, 4, 3);
-constexpr auto kColumns = fpcard::detail::PairedColumns<64>(0);
-static_assert(kRows[4] == 12 && kRows[127] == 288 && kColumns[127] == 353);
-
-constexpr auto kPlan = fpcard::detail::PlanSelection(kColumns);
-static_assert(fpcard::detail::Fits(kPlan));
-
-}  // namespace
+#include "imaging/SelectionPlans.h"
 
 bool CUSB::FormatSmallImage(unsigned char* buffer) {
-    fpcard::detail::SelectPixels<kRows, kPlan>(buffer);
+    fpcard::detail::SelectPixels<fpcard::detail::kSmallRows, fpcard::detail::kSmallPlan>(buffer);
     return true;
 }

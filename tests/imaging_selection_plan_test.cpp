@@ -1,11 +1,14 @@
-// The plans of the in-place selections beyond the three shipped ones: which
-// column lists the vector paths accept, and that a plan at the very edges
-// of what they accept (a pair's second run 16 or 48 columns behind the
-// first, a run reaching its third block by one column, the last row's loads
-// reaching behind the image) gives the plain selection at every
+// The plans of the in-place selections: which column lists the vector
+// paths accept, and that the three shipped plans and plans at the very
+// edges of what the paths accept (a pair's second run 16 or 48 columns
+// behind the first, a run reaching its third block by one column, the last
+// row's loads reaching behind the image) give the plain selection at every
 // instruction set level, in a buffer exactly as large as the sensor image.
+// (The selections are built into the tests themselves, so that the level
+// cap reaches them also where the library is a shared one.)
 
 #include "imaging/PixelSelection.h"
+#include "imaging/SelectionPlans.h"
 #include "imaging/Simd.h"
 #include "support/ImagingReference.h"
 
@@ -118,6 +121,41 @@ TEST_P(SelectionPlanLevels, PlansAtTheEdgesGiveThePlainSelection) {
             Bytes buffer = sensor;
             c.select(buffer.data());
             ASSERT_EQ(buffer, expected) << c.name << ", seed " << seed;
+        }
+    }
+}
+
+// The plain selection of `rows` x `plan.columns` out of `sensor`.
+template <const auto& Rows, const auto& Plan>
+Bytes PlainSelection(const Bytes& sensor) {
+    Bytes expected = sensor;
+    const std::size_t columns = Plan.columns.size();
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+        for (std::size_t i = 0; i < columns; ++i)
+            expected[r * columns + i] = sensor[std::size_t{SENSOR_IMAGE_WIDTH} * Rows[r] + Plan.columns[i]];
+    return expected;
+}
+
+TEST_P(SelectionPlanLevels, ShippedPlansGiveThePlainSelection) {
+    struct Case {
+        const char* name;
+        void (*select)(unsigned char*);
+        Bytes (*plain)(const Bytes&);
+    };
+    const Case cases[] = {
+        {"full", detail::SelectPixels<detail::kFullRows, detail::kFullPlan>,
+         PlainSelection<detail::kFullRows, detail::kFullPlan>},
+        {"small", detail::SelectPixels<detail::kSmallRows, detail::kSmallPlan>,
+         PlainSelection<detail::kSmallRows, detail::kSmallPlan>},
+        {"mini", detail::SelectPixels<detail::kMiniRows, detail::kMiniPlan>,
+         PlainSelection<detail::kMiniRows, detail::kMiniPlan>},
+    };
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const Bytes sensor = RandomBytes(SENSOR_IMAGE_SIZE, seed);  // nothing behind it may be read
+        for (const Case& c : cases) {
+            Bytes buffer = sensor;
+            c.select(buffer.data());
+            ASSERT_EQ(buffer, c.plain(sensor)) << c.name << ", seed " << seed;
         }
     }
 }
