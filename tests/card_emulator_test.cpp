@@ -138,8 +138,7 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_FALSE(card.Request(true));  // no field
     card.FieldChanged(true);
     EXPECT_FALSE(card.Select());       // IDLE: not ready
-    ASSERT_TRUE(card.Request(false));
-    EXPECT_EQ(*card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
+    EXPECT_EQ(card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
     const auto selected = card.Select();
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->back(), 0x18);  // a plain 4K card
@@ -158,11 +157,12 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_NE(MifareClassicCard(CardKind::Classic1K, 1).Uid(), MifareClassicCard(CardKind::Classic1K, 2).Uid());
 }
 
-// REQA and WUPA in each state: an ACTIVE card stays silent and falls back
-// to where WUPA found it (IDLE, or HALT), losing its authentication; a card
-// in block transport stays silent and keeps its session.
+// REQA and WUPA in each state: a READY or ACTIVE card stays silent and
+// falls back to where the wake-up found it (IDLE, or HALT), losing its
+// authentication; a card in block transport stays silent and keeps its
+// session.
 TEST(CardTypeA, RequestsInEachState) {
-    enum class From { PowerOff, Idle, Ready, Halt, Active, ActiveFromHalt, Protocol };
+    enum class From { PowerOff, Idle, Ready, ReadyFromHalt, Halt, Active, ActiveFromHalt, Protocol };
     struct Case {
         const char* what;
         From from;
@@ -175,8 +175,10 @@ TEST(CardTypeA, RequestsInEachState) {
         {"WUPA, no field", From::PowerOff, true, false, TypeAState::PowerOff},
         {"REQA, IDLE", From::Idle, false, true, TypeAState::Ready},
         {"WUPA, IDLE", From::Idle, true, true, TypeAState::Ready},
-        {"REQA, READY", From::Ready, false, true, TypeAState::Ready},
-        {"WUPA, READY", From::Ready, true, true, TypeAState::Ready},
+        {"REQA, READY", From::Ready, false, false, TypeAState::Idle},
+        {"WUPA, READY", From::Ready, true, false, TypeAState::Idle},
+        {"REQA, READY woken from HALT", From::ReadyFromHalt, false, false, TypeAState::Halt},
+        {"WUPA, READY woken from HALT", From::ReadyFromHalt, true, false, TypeAState::Halt},
         {"REQA, HALT", From::Halt, false, false, TypeAState::Halt},
         {"WUPA, HALT", From::Halt, true, true, TypeAState::Ready},
         {"REQA, ACTIVE", From::Active, false, false, TypeAState::Idle},
@@ -191,11 +193,11 @@ TEST(CardTypeA, RequestsInEachState) {
     for (const Case& c : cases) {
         MifareClassicCard card(CardKind::Classic1KIso14443_4, 3);
         if (c.from != From::PowerOff) card.FieldChanged(true);
-        if (c.from == From::Halt || c.from == From::ActiveFromHalt) {
+        if (c.from == From::Halt || c.from == From::ReadyFromHalt || c.from == From::ActiveFromHalt) {
             ASSERT_TRUE(card.Activate() && card.Halt()) << c.what;
         }
-        if (c.from == From::Ready) {
-            ASSERT_TRUE(card.Request(false)) << c.what;
+        if (c.from == From::Ready || c.from == From::ReadyFromHalt) {
+            ASSERT_TRUE(card.Request(true)) << c.what;
         }
         if (c.from == From::Active || c.from == From::ActiveFromHalt) {
             ASSERT_TRUE(card.Activate() && card.Authenticate(1, KeyType::A, key)) << c.what;
