@@ -221,6 +221,62 @@ TEST(CardTypeA, RequestsInEachState) {
     }
 }
 
+// A READY or ACTIVE MIFARE Classic card takes no frame but its own: an
+// ISO/IEC 14443-4 one (RATS, PPS, S(DESELECT), R(NAK), an I-block), a
+// second anticollision once selected, or HLTA before it, is an error that
+// sends it back, silent, to where the wake-up found it, losing its
+// authentication.
+TEST(CardTypeA, ReadyOrActiveCardFallsBackOnAFrameItDoesNotTake) {
+    enum class Frame { Select, Halt, Rats, Pps, Deselect, Nak, IBlock };
+    struct Case {
+        const char* what;
+        Frame frame;
+    };
+    const Case frames[] = {
+        {"SELECT", Frame::Select},        {"HLTA", Frame::Halt},   {"RATS", Frame::Rats},
+        {"PPS", Frame::Pps},              {"S(DESELECT)", Frame::Deselect},
+        {"R(NAK)", Frame::Nak},           {"I-block", Frame::IBlock},
+    };
+    const emulator::CardKey key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t getChallenge[] = {0x00, 0x84, 0x00, 0x00, 0x08};
+    for (const bool active : {false, true}) {
+        for (const bool fromHalt : {false, true}) {
+            for (const Case& c : frames) {
+                // SELECT of a READY card and HLTA of an ACTIVE one are its own.
+                if ((c.frame == Frame::Select && !active) || (c.frame == Frame::Halt && active)) continue;
+                const std::string what = std::string(c.what) + (active ? ", ACTIVE" : ", READY") +
+                                         (fromHalt ? " woken from HALT" : "");
+                MifareClassicCard card(CardKind::Classic1K, 3);
+                card.FieldChanged(true);
+                if (fromHalt) {
+                    ASSERT_TRUE(card.Activate() && card.Halt()) << what;
+                }
+                ASSERT_TRUE(card.Request(true)) << what;
+                if (active) {
+                    ASSERT_TRUE(card.Select() && card.Authenticate(1, KeyType::A, key)) << what;
+                }
+
+                bool answered = false;
+                switch (c.frame) {
+                case Frame::Select: answered = card.Select().has_value(); break;
+                case Frame::Halt: answered = card.Halt(); break;
+                case Frame::Rats: answered = card.Rats(0x80).has_value(); break;
+                case Frame::Pps: answered = card.Pps(0xD0, 0x11, 0x00).has_value(); break;
+                case Frame::Deselect: answered = card.Block(0xCA, 0, nullptr, 0).has_value(); break;
+                case Frame::Nak: answered = card.Block(0xBA, 0, nullptr, 0).has_value(); break;
+                case Frame::IBlock:
+                    answered = card.Block(0x0A, 0, getChallenge, sizeof getChallenge).has_value();
+                    break;
+                }
+                EXPECT_FALSE(answered) << what;
+                EXPECT_EQ(card.State(), fromHalt ? TypeAState::Halt : TypeAState::Idle) << what;
+                ASSERT_TRUE(card.Activate()) << what;
+                EXPECT_FALSE(card.ReadBlock(4)) << what;  // the sector wants opening anew
+            }
+        }
+    }
+}
+
 TEST(CardBlockTransport, BlocksChainingAndProtocolErrors) {
     MifareClassicCard card(CardKind::Classic1KIso14443_4, 5);
     card.FieldChanged(true);

@@ -4,7 +4,8 @@
 // takes neither REQA nor WUPA: it stays silent and falls back to IDLE, or
 // to HALT when it was woken from HALT, and so loses its authentication. A
 // card in ISO/IEC 14443-4 block transport ignores both and keeps its
-// session.
+// session. Any other frame a READY or ACTIVE card does not take sends it
+// back the same way.
 
 #include <fpcard/emulator/Card.h>
 
@@ -41,7 +42,10 @@ std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeU
 }
 
 std::optional<std::vector<std::uint8_t>> MifareClassicCard::Select() {
-    if (state_ != TypeAState::Ready) return std::nullopt;
+    if (state_ != TypeAState::Ready) {
+        FallBack();
+        return std::nullopt;
+    }
     state_ = TypeAState::Active;
     std::vector<std::uint8_t> answer(uid_.begin(), uid_.end());
     answer.push_back(Sak());
@@ -49,7 +53,10 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Select() {
 }
 
 bool MifareClassicCard::Halt() {
-    if (state_ != TypeAState::Active && state_ != TypeAState::Protocol) return false;
+    if (state_ != TypeAState::Active && state_ != TypeAState::Protocol) {
+        FallBack();
+        return false;
+    }
     state_ = TypeAState::Halt;
     session_ = {};
     ResetLayer4();
