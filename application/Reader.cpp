@@ -107,6 +107,7 @@ Result<CardInfo> Reader::Detect() {
     unsigned char data[READER_MAX_DATA] = {};
     unsigned short length = 0;
     card_.reset();
+    ++detections_;  // whatever it finds, the card keeps no session from before
     BeginCall();
     if (Status s = CardStatus(device, device.RfPowerOn(0), "cannot switch the RF field on", Reason::ModuleRefused,
                               "the reader refused the request");
