@@ -113,8 +113,9 @@ Result<CardInfo> Reader::Detect() {
                               "the reader refused the request");
         !s)
         return s.error();
-    // A card still ACTIVE from an earlier operation takes no WUPA: it stays
-    // silent and falls back to IDLE (or HALT), where a second WUPA wakes it.
+    // A card still READY or ACTIVE from an earlier operation takes no WUPA:
+    // it stays silent and falls back to IDLE (or HALT), where a second WUPA
+    // wakes it.
     // A card in ISO/IEC 14443-4 block transport answers neither: if one
     // answers S(DESELECT) (with the CID the sessions use) it goes to HALT,
     // where a third wakes it; its session is over.
