@@ -66,7 +66,11 @@ Error Protocol(std::uint8_t pcb, const char* expected) {
 IsoDepSession::~IsoDepSession() { Close(); }
 
 IsoDepSession::IsoDepSession(IsoDepSession&& other) noexcept
-    : reader_(other.reader_), ats_(std::move(other.ats_)), mostInf_(other.mostInf_), blockNumber_(other.blockNumber_) {
+    : reader_(other.reader_),
+      ats_(std::move(other.ats_)),
+      mostInf_(other.mostInf_),
+      blockNumber_(other.blockNumber_),
+      detection_(other.detection_) {
     other.reader_ = nullptr;
 }
 
@@ -77,6 +81,7 @@ IsoDepSession& IsoDepSession::operator=(IsoDepSession&& other) noexcept {
         ats_ = std::move(other.ats_);
         mostInf_ = other.mostInf_;
         blockNumber_ = other.blockNumber_;
+        detection_ = other.detection_;
         other.reader_ = nullptr;
     }
     return *this;
@@ -104,12 +109,17 @@ Result<IsoDepSession> Reader::OpenIsoDep() {
     session.reader_ = this;
     session.ats_.assign(data, data + std::min<unsigned short>(length, READER_MAX_DATA));
     session.mostInf_ = std::min(kMostInfPerFrame, FrameSizeOf(session.ats_) - kBlockOverhead);
+    session.detection_ = detections_;
     return Result<IsoDepSession>(std::move(session));
 }
+
+bool IsoDepSession::EndedByDetection() const { return reader_ && reader_->detections_ != detection_; }
 
 Result<std::vector<std::uint8_t>> IsoDepSession::Exchange(std::uint8_t pcb, const std::uint8_t* inf,
                                                           std::size_t length) {
     if (!reader_) return Fault(Reason::InvalidArgument, "the block transport is closed");
+    if (EndedByDetection())
+        return Fault(Reason::InvalidArgument, "the block transport was ended by a later detection of the card");
     CUSB& device = reader_->module_.Device();
     unsigned char block[kMostInfPerFrame] = {};
     std::copy(inf, inf + length, block);
@@ -185,8 +195,10 @@ Result<bool> IsoDepSession::Present() {
 
 Status IsoDepSession::Close() {
     if (!reader_) return {};
+    const bool ended = EndedByDetection();  // the card's session is over already
     CUSB& device = reader_->module_.Device();
     reader_ = nullptr;
+    if (ended) return {};
     unsigned char data[READER_MAX_DATA] = {};
     unsigned short length = 0;
     BeginCall();

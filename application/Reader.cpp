@@ -107,13 +107,15 @@ Result<CardInfo> Reader::Detect() {
     unsigned char data[READER_MAX_DATA] = {};
     unsigned short length = 0;
     card_.reset();
+    ++detections_;  // whatever it finds, the card keeps no session from before
     BeginCall();
     if (Status s = CardStatus(device, device.RfPowerOn(0), "cannot switch the RF field on", Reason::ModuleRefused,
                               "the reader refused the request");
         !s)
         return s.error();
-    // A card still ACTIVE from an earlier operation takes no WUPA: it stays
-    // silent and falls back to IDLE (or HALT), where a second WUPA wakes it.
+    // A card still READY or ACTIVE from an earlier operation takes no WUPA:
+    // it stays silent and falls back to IDLE (or HALT), where a second WUPA
+    // wakes it.
     // A card in ISO/IEC 14443-4 block transport answers neither: if one
     // answers S(DESELECT) (with the CID the sessions use) it goes to HALT,
     // where a third wakes it; its session is over.

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace fpcard::testing {
 namespace {
 
@@ -289,11 +291,43 @@ TEST_F(ApplicationCard, DetectEndsAnOpenSession) {
     ASSERT_TRUE(card) << card.error().message;
     EXPECT_EQ(card->kind, fpcard::CardKind::IsoDep);
     EXPECT_EQ(Card().State(), emulator::TypeAState::Active);
-    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::NoCard);
+    EXPECT_EQ(ReasonOf(session->Transceive({0x00, 0x84, 0x00, 0x00, 0x08})), Reason::InvalidArgument);  // ended
     EXPECT_TRUE(*reader.CardPresent());
     Result<IsoDepSession> again = reader.OpenIsoDep();
     ASSERT_TRUE(again) << again.error().message;
     EXPECT_TRUE(again->Transceive({0x00, 0x84, 0x00, 0x00, 0x08}));
+}
+
+// A session that a later detection ended sends the card nothing more: its
+// APDUs, presence checks and closing (also by its destruction) would reach
+// the session opened after it, whose card takes the same CID.
+TEST_F(ApplicationCard, ASessionEndedByALaterDetectionLeavesTheNextAlone) {
+    Module& module = Open(CardKind::Iso14443_4);
+    Reader reader(module);
+    const Bytes challenge{0x00, 0x84, 0x00, 0x00, 0x08};
+    for (const bool byDestruction : {false, true}) {
+        SCOPED_TRACE(byDestruction ? "destroyed" : "closed");
+        auto first = std::make_unique<Result<IsoDepSession>>(reader.OpenIsoDep());
+        ASSERT_TRUE(*first) << (*first).error().message;
+        ASSERT_TRUE((*first)->Transceive(challenge));
+        Result<IsoDepSession> second = reader.OpenIsoDep();
+        ASSERT_TRUE(second) << second.error().message;
+        model_->Reader().ClearExchanges();
+        EXPECT_FALSE((*first)->Transceive(challenge));
+        EXPECT_FALSE((*first)->Present());
+        if (byDestruction) {
+            first.reset();
+        } else {
+            EXPECT_TRUE((*first)->Close());
+        }
+        EXPECT_TRUE(model_->Reader().Exchanges().empty());
+        for (int round = 0; round < 2; ++round) {
+            const Result<Bytes> answer = second->Transceive(challenge);
+            ASSERT_TRUE(answer) << round << ": " << answer.error().message;
+            EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00})) << round;
+        }
+        EXPECT_TRUE(second->Close());
+    }
 }
 
 // A MIFARE Classic card that an operation left ACTIVE answers the first

@@ -138,8 +138,7 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_FALSE(card.Request(true));  // no field
     card.FieldChanged(true);
     EXPECT_FALSE(card.Select());       // IDLE: not ready
-    ASSERT_TRUE(card.Request(false));
-    EXPECT_EQ(*card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
+    EXPECT_EQ(card.Request(false), (std::array<std::uint8_t, 2>{0x02, 0x00}));
     const auto selected = card.Select();
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->back(), 0x18);  // a plain 4K card
@@ -158,11 +157,12 @@ TEST(CardTypeA, StatesOfTheCard) {
     EXPECT_NE(MifareClassicCard(CardKind::Classic1K, 1).Uid(), MifareClassicCard(CardKind::Classic1K, 2).Uid());
 }
 
-// REQA and WUPA in each state: an ACTIVE card stays silent and falls back
-// to where WUPA found it (IDLE, or HALT), losing its authentication; a card
-// in block transport stays silent and keeps its session.
+// REQA and WUPA in each state: a READY or ACTIVE card stays silent and
+// falls back to where the wake-up found it (IDLE, or HALT), losing its
+// authentication; a card in block transport stays silent and keeps its
+// session.
 TEST(CardTypeA, RequestsInEachState) {
-    enum class From { PowerOff, Idle, Ready, Halt, Active, ActiveFromHalt, Protocol };
+    enum class From { PowerOff, Idle, Ready, ReadyFromHalt, Halt, Active, ActiveFromHalt, Protocol };
     struct Case {
         const char* what;
         From from;
@@ -175,8 +175,10 @@ TEST(CardTypeA, RequestsInEachState) {
         {"WUPA, no field", From::PowerOff, true, false, TypeAState::PowerOff},
         {"REQA, IDLE", From::Idle, false, true, TypeAState::Ready},
         {"WUPA, IDLE", From::Idle, true, true, TypeAState::Ready},
-        {"REQA, READY", From::Ready, false, true, TypeAState::Ready},
-        {"WUPA, READY", From::Ready, true, true, TypeAState::Ready},
+        {"REQA, READY", From::Ready, false, false, TypeAState::Idle},
+        {"WUPA, READY", From::Ready, true, false, TypeAState::Idle},
+        {"REQA, READY woken from HALT", From::ReadyFromHalt, false, false, TypeAState::Halt},
+        {"WUPA, READY woken from HALT", From::ReadyFromHalt, true, false, TypeAState::Halt},
         {"REQA, HALT", From::Halt, false, false, TypeAState::Halt},
         {"WUPA, HALT", From::Halt, true, true, TypeAState::Ready},
         {"REQA, ACTIVE", From::Active, false, false, TypeAState::Idle},
@@ -191,11 +193,11 @@ TEST(CardTypeA, RequestsInEachState) {
     for (const Case& c : cases) {
         MifareClassicCard card(CardKind::Classic1KIso14443_4, 3);
         if (c.from != From::PowerOff) card.FieldChanged(true);
-        if (c.from == From::Halt || c.from == From::ActiveFromHalt) {
+        if (c.from == From::Halt || c.from == From::ReadyFromHalt || c.from == From::ActiveFromHalt) {
             ASSERT_TRUE(card.Activate() && card.Halt()) << c.what;
         }
-        if (c.from == From::Ready) {
-            ASSERT_TRUE(card.Request(false)) << c.what;
+        if (c.from == From::Ready || c.from == From::ReadyFromHalt) {
+            ASSERT_TRUE(card.Request(true)) << c.what;
         }
         if (c.from == From::Active || c.from == From::ActiveFromHalt) {
             ASSERT_TRUE(card.Activate() && card.Authenticate(1, KeyType::A, key)) << c.what;
@@ -215,6 +217,62 @@ TEST(CardTypeA, RequestsInEachState) {
             const auto answer = card.Block(0x02, 0, getChallenge, sizeof getChallenge);
             ASSERT_TRUE(answer) << c.what;
             EXPECT_EQ(Bytes(answer->end() - 2, answer->end()), (Bytes{0x90, 0x00})) << c.what;
+        }
+    }
+}
+
+// A READY or ACTIVE MIFARE Classic card takes no frame but its own: an
+// ISO/IEC 14443-4 one (RATS, PPS, S(DESELECT), R(NAK), an I-block), a
+// second anticollision once selected, or HLTA before it, is an error that
+// sends it back, silent, to where the wake-up found it, losing its
+// authentication.
+TEST(CardTypeA, ReadyOrActiveCardFallsBackOnAFrameItDoesNotTake) {
+    enum class Frame { Select, Halt, Rats, Pps, Deselect, Nak, IBlock };
+    struct Case {
+        const char* what;
+        Frame frame;
+    };
+    const Case frames[] = {
+        {"SELECT", Frame::Select},        {"HLTA", Frame::Halt},   {"RATS", Frame::Rats},
+        {"PPS", Frame::Pps},              {"S(DESELECT)", Frame::Deselect},
+        {"R(NAK)", Frame::Nak},           {"I-block", Frame::IBlock},
+    };
+    const emulator::CardKey key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t getChallenge[] = {0x00, 0x84, 0x00, 0x00, 0x08};
+    for (const bool active : {false, true}) {
+        for (const bool fromHalt : {false, true}) {
+            for (const Case& c : frames) {
+                // SELECT of a READY card and HLTA of an ACTIVE one are its own.
+                if ((c.frame == Frame::Select && !active) || (c.frame == Frame::Halt && active)) continue;
+                const std::string what = std::string(c.what) + (active ? ", ACTIVE" : ", READY") +
+                                         (fromHalt ? " woken from HALT" : "");
+                MifareClassicCard card(CardKind::Classic1K, 3);
+                card.FieldChanged(true);
+                if (fromHalt) {
+                    ASSERT_TRUE(card.Activate() && card.Halt()) << what;
+                }
+                ASSERT_TRUE(card.Request(true)) << what;
+                if (active) {
+                    ASSERT_TRUE(card.Select() && card.Authenticate(1, KeyType::A, key)) << what;
+                }
+
+                bool answered = false;
+                switch (c.frame) {
+                case Frame::Select: answered = card.Select().has_value(); break;
+                case Frame::Halt: answered = card.Halt(); break;
+                case Frame::Rats: answered = card.Rats(0x80).has_value(); break;
+                case Frame::Pps: answered = card.Pps(0xD0, 0x11, 0x00).has_value(); break;
+                case Frame::Deselect: answered = card.Block(0xCA, 0, nullptr, 0).has_value(); break;
+                case Frame::Nak: answered = card.Block(0xBA, 0, nullptr, 0).has_value(); break;
+                case Frame::IBlock:
+                    answered = card.Block(0x0A, 0, getChallenge, sizeof getChallenge).has_value();
+                    break;
+                }
+                EXPECT_FALSE(answered) << what;
+                EXPECT_EQ(card.State(), fromHalt ? TypeAState::Halt : TypeAState::Idle) << what;
+                ASSERT_TRUE(card.Activate()) << what;
+                EXPECT_FALSE(card.ReadBlock(4)) << what;  // the sector wants opening anew
+            }
         }
     }
 }

@@ -1,9 +1,11 @@
 // The ISO/IEC 14443-3 type A states of the emulated card: a card without
 // field is silent; REQA wakes an IDLE card, WUPA also a HALTed one; SELECT
-// makes a READY card ACTIVE; HLTA sends it to HALT. An ACTIVE card takes
-// neither REQA nor WUPA: it stays silent and falls back to IDLE, or to HALT
-// when it was woken from HALT, and so loses its authentication. A card in
-// ISO/IEC 14443-4 block transport ignores both and keeps its session.
+// makes a READY card ACTIVE; HLTA sends it to HALT. A READY or ACTIVE card
+// takes neither REQA nor WUPA: it stays silent and falls back to IDLE, or
+// to HALT when it was woken from HALT, and so loses its authentication. A
+// card in ISO/IEC 14443-4 block transport ignores both and keeps its
+// session. Any other frame a READY or ACTIVE card does not take sends it
+// back the same way.
 
 #include <fpcard/emulator/Card.h>
 
@@ -22,9 +24,9 @@ std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeU
     case TypeAState::PowerOff:
     case TypeAState::Protocol:
         return std::nullopt;
+    case TypeAState::Ready:
     case TypeAState::Active:
-        state_ = wokenFromHalt_ ? TypeAState::Halt : TypeAState::Idle;
-        session_ = {};
+        FallBack();
         return std::nullopt;
     case TypeAState::Halt:
         if (!wakeUp) return std::nullopt;
@@ -33,8 +35,6 @@ std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeU
     case TypeAState::Idle:
         wokenFromHalt_ = false;
         break;
-    case TypeAState::Ready:
-        break;
     }
     state_ = TypeAState::Ready;
     session_ = {};
@@ -42,7 +42,10 @@ std::optional<std::array<std::uint8_t, 2>> MifareClassicCard::Request(bool wakeU
 }
 
 std::optional<std::vector<std::uint8_t>> MifareClassicCard::Select() {
-    if (state_ != TypeAState::Ready) return std::nullopt;
+    if (state_ != TypeAState::Ready) {
+        FallBack();
+        return std::nullopt;
+    }
     state_ = TypeAState::Active;
     std::vector<std::uint8_t> answer(uid_.begin(), uid_.end());
     answer.push_back(Sak());
@@ -50,7 +53,10 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Select() {
 }
 
 bool MifareClassicCard::Halt() {
-    if (state_ != TypeAState::Active && state_ != TypeAState::Protocol) return false;
+    if (state_ != TypeAState::Active && state_ != TypeAState::Protocol) {
+        FallBack();
+        return false;
+    }
     state_ = TypeAState::Halt;
     session_ = {};
     ResetLayer4();
@@ -59,7 +65,14 @@ bool MifareClassicCard::Halt() {
 
 bool MifareClassicCard::Activate() {
     if (state_ == TypeAState::Active || state_ == TypeAState::Protocol) return true;
+    if (state_ == TypeAState::Ready) return Select().has_value();
     return Request(true) && Select();
+}
+
+void MifareClassicCard::FallBack() {
+    if (state_ != TypeAState::Ready && state_ != TypeAState::Active) return;
+    state_ = wokenFromHalt_ ? TypeAState::Halt : TypeAState::Idle;
+    session_ = {};
 }
 
 }  // namespace fpcard::emulator

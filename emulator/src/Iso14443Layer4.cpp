@@ -1,6 +1,8 @@
 // The ISO/IEC 14443-4 layer of the emulated card: RATS opens block
 // transport with a CID, PPS may follow once, I-blocks carry ISO 7816-4
-// commands, S(DESELECT) closes it and sends the card to HALT.
+// commands, S(DESELECT) closes it and sends the card to HALT. Before RATS
+// these frames are errors that send a READY or ACTIVE card back to IDLE
+// (or HALT).
 
 #include <fpcard/emulator/Card.h>
 
@@ -49,7 +51,11 @@ void MifareClassicCard::ResetLayer4() {
 
 std::optional<std::vector<std::uint8_t>> MifareClassicCard::Rats(std::uint8_t parameter) {
     const std::uint8_t cid = parameter & 0x0F;
-    if (!iso14443_4_ || state_ != TypeAState::Active || cid == kCidReserved) return std::nullopt;
+    if (state_ == TypeAState::Ready || (state_ == TypeAState::Active && !iso14443_4_)) {
+        FallBack();  // not a command of a plain MIFARE Classic card
+        return std::nullopt;
+    }
+    if (state_ != TypeAState::Active || cid == kCidReserved) return std::nullopt;
     state_ = TypeAState::Protocol;
     cid_ = cid;
     fsdi_ = static_cast<std::uint8_t>(std::min(parameter >> 4, 8));
@@ -60,7 +66,11 @@ std::optional<std::vector<std::uint8_t>> MifareClassicCard::Rats(std::uint8_t pa
 }
 
 std::optional<std::uint8_t> MifareClassicCard::Pps(std::uint8_t ppss, std::uint8_t pps0, std::uint8_t pps1) {
-    if (state_ != TypeAState::Protocol || !ppsAllowed_ || ppss != (kPpssStart | cid_)) return std::nullopt;
+    if (state_ != TypeAState::Protocol) {
+        FallBack();
+        return std::nullopt;
+    }
+    if (!ppsAllowed_ || ppss != (kPpssStart | cid_)) return std::nullopt;
     if ((pps0 & ~kPps1Follows) != 0x01) return std::nullopt;
     if (pps0 & kPps1Follows) {
         const int dsi = (pps1 >> 2) & 3;
@@ -95,8 +105,13 @@ std::vector<std::uint8_t> MifareClassicCard::WaitingTimeRequest(std::uint8_t pcb
 
 std::optional<std::vector<std::uint8_t>> MifareClassicCard::Block(std::uint8_t pcb, std::uint8_t cid,
                                                                   const std::uint8_t* inf, std::size_t infLength) {
-    // A block for another CID is not for this card.
-    if (state_ != TypeAState::Protocol || cid != cid_) return std::nullopt;
+    // Outside block transport a block is no command of the card; in it, a
+    // block for another CID is not for this card.
+    if (state_ != TypeAState::Protocol) {
+        FallBack();
+        return std::nullopt;
+    }
+    if (cid != cid_) return std::nullopt;
     ppsAllowed_ = false;
     std::vector<std::uint8_t> answer;
     auto header = [&](std::uint8_t answerPcb) {

@@ -123,7 +123,10 @@ struct RestoreOptions {
 class Reader;
 
 // Block transport with an ISO/IEC 14443-4 card, open from Reader::OpenIsoDep
-// until Close or destruction (which send S(DESELECT)). Transceive sends one
+// until Close or destruction (which send S(DESELECT)), or until the reader
+// detects the card again (Detect, CardPresent, OpenIsoDep), which ends it:
+// an ended session sends nothing more, so it cannot disturb one opened
+// after it. Transceive sends one
 // APDU and returns the whole response with its status word: it chains
 // blocks longer than the card takes, toggles the block number, acknowledges
 // the card's chained answers and grants its waiting-time extensions.
@@ -149,10 +152,14 @@ private:
     friend class Reader;
     Result<std::vector<std::uint8_t>> Exchange(std::uint8_t pcb, const std::uint8_t* inf, std::size_t length);
 
+    // Whether a detection after the opening ended the session on the card.
+    bool EndedByDetection() const;
+
     Reader* reader_ = nullptr;
     std::vector<std::uint8_t> ats_;
     std::size_t mostInf_ = 0;
     std::uint8_t blockNumber_ = 0;
+    std::uint64_t detection_ = 0;  // the reader's detections when it opened
 };
 
 // --- The reader ---------------------------------------------------------------------
@@ -218,6 +225,7 @@ private:
     Module& module_;
     std::vector<std::size_t> lastKey_;  // per sector: the candidate that last opened it
     std::optional<CardInfo> card_;      // the card found by the last Detect
+    std::uint64_t detections_ = 0;      // Detect calls so far: each ends the open sessions
 };
 
 }  // namespace fpcard

@@ -22,6 +22,8 @@ StatusWord AccessRefusal(const Error& error) {
     }
 }
 
+bool RandomUid(const std::vector<std::uint8_t>& uid) { return uid.size() == 4 && uid[0] == 0x08; }
+
 }  // namespace
 
 std::unique_ptr<Slot> Slot::Open(const std::string& deviceName, std::string* why) {
@@ -118,8 +120,22 @@ Presence Slot::Poll() {
         return Presence::Absent;
     }
     // A card in block transport answers no wake-up: the session asks it
-    // with R(NAK), which it answers without losing the session.
-    const Result<bool> present = isoDep_ ? isoDep_->Present() : reader_->CardPresent();
+    // with R(NAK), which it answers without losing the session. Any other
+    // card is woken; one with another UID than the card powered up took its
+    // place between two polls, and the old one is reported gone once so
+    // that pcscd powers the new one up. A random UID (ISO/IEC 14443-3: four
+    // bytes from 08) tells nothing.
+    Result<bool> present = false;
+    if (isoDep_) {
+        present = isoDep_->Present();
+    } else {
+        const Result<CardInfo> card = reader_->Detect();
+        if (card) {
+            present = !card_ || card->uid == card_->uid || RandomUid(card_->uid);
+        } else if (card.error().reason != Reason::NoCard) {
+            present = card.error();
+        }
+    }
     if (emulated_) emulated::ForgetCalls(*emulated_);
     if (!present) return Presence::Unreachable;
     if (!*present) ForgetCard();

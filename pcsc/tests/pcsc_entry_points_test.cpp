@@ -7,6 +7,11 @@ extern "C" {
 #include <ifdhandler.h>
 }
 
+#include "pcsc/src/UsbModels.h"
+
+#include <fpcard/emulator/Emulator.h>
+#include <fpcard/emulator/Reader.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -152,6 +157,54 @@ TEST(PcscEntryPoints, PresenceBetweenCommandsAndAfterTheCardLeft) {
         EXPECT_FALSE(reader.PowerUp().empty());
     }
     std::remove(control.c_str());
+}
+
+// Another card put in the field between two polls (the one before taken
+// out) is a new card to pcscd: the poll reports the old one gone once, so
+// that pcscd powers the new one up and reads its ATR and UID, and nothing
+// of the old one (its UID, its opened sector) is used on the new one.
+TEST(PcscEntryPoints, ACardSwappedBetweenPollsIsNoticed) {
+    struct Case {
+        const char* what;
+        fpcard::emulator::CardKind before;
+        fpcard::emulator::CardKind after;
+    };
+    const Case cases[] = {
+        {"MIFARE Classic 1K for another 1K", fpcard::emulator::CardKind::Classic1K,
+         fpcard::emulator::CardKind::Classic1K},
+        {"MIFARE Classic 1K for a 4K", fpcard::emulator::CardKind::Classic1K, fpcard::emulator::CardKind::Classic4K},
+    };
+    // A reader on USB, with the test's own emulator standing in for the module.
+    const auto model = fpcard::pcsc::FindUsbModel(0x7D3E, 0x4E1B);
+    ASSERT_TRUE(model);
+    char name[32];
+    std::snprintf(name, sizeof name, "usb:%04x/%04x", model->vendorId, model->productId);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fpcard::emulator::Emulator emu;
+        fpcard::emulator::ModuleConfig config;
+        config.type = model->type;
+        config.card = c.before;
+        config.seed = 1;
+        fpcard::emulator::ModuleModel& module = emu.AddModule(config);
+        Reader reader(name);
+        ASSERT_TRUE(reader.Opened());
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_PRESENT);
+        reader.PowerUp();
+        const Bytes uid = reader.Send(Hex("FF CA 00 00 00"));
+        EXPECT_EQ(reader.Send(Hex("FF 82 00 00 06 FF FF FF FF FF FF")), Hex("90 00"));
+        EXPECT_EQ(reader.Send(Hex("FF 86 00 00 05 01 00 04 60 00")), Hex("90 00"));
+
+        module.Reader().InsertCard(c.after, 2);
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_NOT_PRESENT);
+        EXPECT_EQ(IFDHICCPresence(kLun), IFD_ICC_PRESENT);
+        const Bytes atr = reader.PowerUp();
+        EXPECT_EQ(atr[14], c.after == fpcard::emulator::CardKind::Classic4K ? 0x02 : 0x01);
+        const Bytes other = reader.Send(Hex("FF CA 00 00 00"));
+        ASSERT_EQ(other.size(), uid.size());
+        EXPECT_NE(other, uid);
+        EXPECT_EQ(reader.Send(Hex("FF B0 00 05 10")), Hex("69 82"));  // its sector not opened yet
+    }
 }
 
 TEST(PcscEntryPoints, ApdusOfEveryWrongLength) {

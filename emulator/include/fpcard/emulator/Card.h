@@ -97,9 +97,9 @@ public:
     TypeAState State() const { return state_; }
     void FieldChanged(bool on);
     // REQA (wakeUp false) or WUPA: the ATQA, or nullopt when the card stays
-    // silent. An ACTIVE card stays silent and falls back to IDLE (to HALT when
-    // WUPA woke it from there), losing its authentication; a card in block
-    // transport (Protocol) stays silent and keeps its session.
+    // silent. A READY or ACTIVE card stays silent and falls back to IDLE (to
+    // HALT when WUPA woke it from there), losing its authentication; a card
+    // in block transport (Protocol) stays silent and keeps its session.
     std::optional<std::array<std::uint8_t, 2>> Request(bool wakeUp);
     // Anticollision and SELECT of a READY card: UID and SAK.
     std::optional<std::vector<std::uint8_t>> Select();
@@ -157,6 +157,9 @@ private:
     bool Authenticated(std::size_t block) const;
     void WriteManufacturerBytes();
     void ResetLayer4();
+    // A READY or ACTIVE card that receives a frame it does not take goes
+    // back to IDLE, or to HALT when WUPA woke it from there.
+    void FallBack();
     std::vector<std::uint8_t> RunApdu(const std::uint8_t* apdu, std::size_t size);
     // The next I-block of the pending answer, with the header for `pcb`.
     std::vector<std::uint8_t> NextAnswerBlock(std::uint8_t pcb);
