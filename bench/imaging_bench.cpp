@@ -34,6 +34,7 @@ namespace {
 using fpcard::platform::AsyncRecord;
 using fpcard::platform::DeviceInfoRecord;
 using fpcard::platform::Handle;
+using fpcard::platform::HeapBlock;
 
 constexpr double kWireBytesPerSecond = 53.2e6;
 
@@ -154,9 +155,7 @@ public:
     bool DeviceListClose(Handle) override { return true; }
     // The C heap, as the library's default backend uses it.
     void* Alloc(std::size_t size, bool zeroFill) override {
-        void* block = std::malloc(size == 0 ? 1 : size);
-        if (block != nullptr && zeroFill) std::memset(block, 0, size);
-        return block;
+        return HeapBlock(size, zeroFill);
     }
     void Free(void* block) override { std::free(block); }
 

@@ -1,7 +1,6 @@
 #include "platform/NullDriver.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace fpcard::platform {
 namespace {
@@ -42,9 +41,7 @@ public:
     }
     bool DeviceListClose(Handle) override { return true; }
     void* Alloc(std::size_t size, bool zeroFill) override {
-        void* block = std::malloc(size == 0 ? 1 : size);
-        if (block != nullptr && zeroFill) std::memset(block, 0, size);
-        return block;
+        return HeapBlock(size, zeroFill);
     }
     void Free(void* block) override { std::free(block); }
 

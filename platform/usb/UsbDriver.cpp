@@ -4,7 +4,6 @@
 #include "platform/usb/UsbDriver.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace fpcard::platform {
 
@@ -58,12 +57,8 @@ std::shared_ptr<Object> UsbDriver::Remove(Handle h) {
 }
 
 void* UsbDriver::Alloc(std::size_t size, bool zeroFill) {
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        SetLastError(kErrorNotEnoughMemory);
-        return nullptr;
-    }
-    if (zeroFill) std::memset(block, 0, size);
+    void* block = HeapBlock(size, zeroFill);
+    if (block == nullptr) SetLastError(kErrorNotEnoughMemory);
     return block;
 }
 

@@ -43,6 +43,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace fpcard::platform {
 
@@ -256,6 +258,15 @@ public:
     virtual void* Alloc(std::size_t size, bool zeroFill) = 0;
     virtual void Free(void* block) = 0;
 };
+
+// A block of the C heap, for a backend's Alloc: at least one byte (a block
+// of size 0 is still a block), zero-filled when asked; null when there is
+// none. Released with std::free.
+inline void* HeapBlock(std::size_t size, bool zeroFill) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block != nullptr && zeroFill) std::memset(block, 0, size);
+    return block;
+}
 
 // Installs a backend for the whole process and returns the one it replaces
 // (null when none was installed). Passing null goes back to the default.
