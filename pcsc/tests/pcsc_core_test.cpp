@@ -5,6 +5,7 @@
 #include "pcsc/src/Command.h"
 #include "pcsc/src/DeviceName.h"
 #include "pcsc/src/UsbModels.h"
+#include "pcsc/tests/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Hex(const std::string& text) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
+using fpcard::pcsc::testing::Hex;
 
 TEST(PcscAtr, StorageCardsCarryTheirCardNameAndCheckByte) {
     EXPECT_EQ(StorageCardAtr(kCardNameClassic1K), Hex("3B 8F 80 01 80 4F 0C A0 00 00 03 06 03 00 01 00 00 00 00 6A"));

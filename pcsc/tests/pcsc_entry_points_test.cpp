@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "pcsc/src/UsbModels.h"
+#include "pcsc/tests/Hex.h"
 
 #include <fpcard/emulator/Emulator.h>
 #include <fpcard/emulator/Reader.h>
@@ -26,15 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr DWORD kLun = 3u << 16;
 
-Bytes Hex(const std::string& text) {
-    Bytes bytes;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
+using fpcard::pcsc::testing::Hex;
 
 class Reader {
 public:
